@@ -1,0 +1,42 @@
+#pragma once
+// The worker thread of wardbatch: re-reads the preferences, runs a processing pass, and in
+// resident mode waits an hour (in one-second steps, watching its stop request) before the next.
+// When its loop ends it posts a quit request to the main thread's event loop.
+
+#include <atomic>
+#include <thread>
+
+namespace quorist::processor {
+
+class TfrmMain;
+
+// Cleared by the worker when "Never Process" reads true; never set back.
+extern bool ProcessingEnabled;
+
+class UpdateThread final {
+public:
+    // The worker runs the passes of `form`. Created suspended, it waits for Start().
+    UpdateThread(TfrmMain& form, bool CreateSuspended);
+    // Sets the stop request and waits for the thread to end.
+    ~UpdateThread();
+    UpdateThread(const UpdateThread&) = delete;
+    UpdateThread& operator=(const UpdateThread&) = delete;
+
+    void Start();
+    // The stop request: seen between passes and once a second during the hourly wait.
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
+    // Waits for the thread to end (returns at once when it never started or has ended).
+    void WaitFor();
+
+    static constexpr int HourlyWaitSeconds = 3600;
+
+private:
+    void Execute();
+
+    TfrmMain& m_form;
+    std::atomic<bool> m_terminated{false};
+    std::thread m_thread;
+};
+
+} // namespace quorist::processor
