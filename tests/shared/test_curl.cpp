@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -278,4 +279,31 @@ TEST_F(CurlTest, TimeLimitEndsARequestThatNeverAnswers)
     EXPECT_GE(elapsed, 900);
     EXPECT_LT(elapsed, 5000);
     EXPECT_EQ(page, "untouched");
+}
+
+TEST_F(CurlTest, AbortsRacingShortRequestsAreHarmless)
+{
+    // Cuts that land before, during or just after a request: each request either fetches
+    // the whole page or fails leaving the page; once the cuts stop, the object works.
+    server.serveGet("/page", std::string(20000, 'x'));
+    std::atomic<bool> done{false};
+    std::thread cutter([&] {
+        while (!done) {
+            fetcher.AbortRequest();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        std::string page = "untouched";
+        if (fetcher.HttpGet(server.url("/page"), page))
+            EXPECT_EQ(page.size(), 20000u);
+        else
+            EXPECT_EQ(page, "untouched");
+    }
+    done = true;
+    cutter.join();
+
+    std::string page;
+    EXPECT_TRUE(fetcher.HttpGet(server.url("/page"), page));
+    EXPECT_EQ(page.size(), 20000u);
 }
