@@ -80,11 +80,16 @@ void writeFileOnce(const fs::path& file, const std::string& text)
 
 void ensureEmbeddedEnvironment()
 {
+    ensureEmbeddedEnvironment(dataDirectory() + "/firebird");
+}
+
+void ensureEmbeddedEnvironment(const std::string& folder)
+{
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     if (const char* fb = std::getenv("FIREBIRD"); fb && *fb)
         return;
-    const fs::path root = fs::path(dataDirectory()) / "firebird";
+    const fs::path root = folder;
     makeFolder(root);
     writeFileOnce(root / "firebird.conf",
                   "# Private engine configuration: several processes may open one database file.\n"

@@ -72,8 +72,11 @@ private:
 
 // Sets up the embedded engine's private configuration (ServerMode = SuperClassic, so several
 // processes can share one database file) when the environment names none: sets FIREBIRD and,
-// when unset, FIREBIRD_LOCK. Called by Connection::connect before an embedded attach.
+// when unset, FIREBIRD_LOCK. Called by Connection::connect before every attach, since the
+// client library reads its configuration once per process, at its first use.
 void ensureEmbeddedEnvironment();
+// The same with `folder` in place of <dataDirectory()>/firebird (tests keep it elsewhere).
+void ensureEmbeddedEnvironment(const std::string& folder);
 
 // Default folder of the database file and the engine's private configuration:
 // $XDG_DATA_HOME/quorist (default ~/.local/share/quorist).
