@@ -1,0 +1,210 @@
+#include "desktop/ManageKeywordsPage.h"
+
+#include "desktop/TdmMain.h"
+#include "desktop/TfrmMain.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridDefinition.h"
+#include "widgets/QueryModel.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorist::desktop {
+
+namespace {
+
+widgets::GridDefinition keywordListDefinition()
+{
+    widgets::GridDefinition def;
+    widgets::GridColumnDef id;
+    id.fieldName = QStringLiteral("KEYWORDID");
+    id.visible = false;
+    widgets::GridColumnDef keyword;
+    keyword.fieldName = QStringLiteral("KEYWORD");
+    keyword.caption = QStringLiteral("Keyword");
+    keyword.width = 220;
+    widgets::GridColumnDef checked;
+    checked.fieldName = QStringLiteral("LASTRANKDATE");
+    checked.caption = QStringLiteral("Rank Last Checked");
+    checked.width = 115; // a date column: the system's short date
+    widgets::GridColumnDef searches;
+    searches.fieldName = QStringLiteral("SEARCHCOUNT");
+    searches.caption = QStringLiteral("Est. Monthly Searches");
+    searches.width = 130;
+    searches.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    def.columns = {id, keyword, checked, searches};
+    def.options.headerSort = true;
+    def.options.incrementalSearch = true;
+    def.options.keyField = QStringLiteral("KEYWORDID");
+    return def;
+}
+
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumWidth(125);
+    return button;
+}
+
+} // namespace
+
+ManageKeywordsPage::ManageKeywordsPage(TfrmMain& frmMain)
+    : MainPage(frmMain)
+    , qryKeywordList(frmMain.dm().dbMain)
+{
+    setObjectName(QStringLiteral("tabManageKeywords"));
+    qryKeywordList.setSql("select * from keywords where clientid=:clientid and isactive='Y' order by keyword");
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* upper = new QHBoxLayout;
+    dsKeywordList = new widgets::QueryModel(this);
+    dxGridKeywordList = new widgets::DataGrid(this);
+    dxGridKeywordList->setObjectName(QStringLiteral("dxGridKeywordList"));
+    dxGridKeywordList->setSource(dsKeywordList);
+    dxGridKeywordList->setDefinition(keywordListDefinition());
+    upper->addWidget(dxGridKeywordList, 1);
+
+    auto* buttons = new QVBoxLayout;
+    Button1 = makeButton(QStringLiteral("&Add Keyword"), "Button1", this);
+    btnManageDeleteKeyword = makeButton(QStringLiteral("&Delete Keyword"), "btnManageDeleteKeyword", this);
+    btnManageKeywordRecheck = makeButton(QStringLiteral("&Update Rankings"), "btnManageKeywordRecheck", this);
+    buttons->addWidget(Button1);
+    buttons->addWidget(btnManageDeleteKeyword);
+    buttons->addWidget(btnManageKeywordRecheck);
+    buttons->addSpacing(12);
+    labManageKeywordsStats1 = new QLabel(QStringLiteral("Building keyword stats:"), this);
+    labManageKeywordsStats1->setObjectName(QStringLiteral("labManageKeywordsStats1"));
+    labManageKeywordsStats2 = new QLabel(QStringLiteral("0 remaining"), this);
+    labManageKeywordsStats2->setObjectName(QStringLiteral("labManageKeywordsStats2"));
+    for (QLabel* label : {labManageKeywordsStats1, labManageKeywordsStats2}) {
+        label->setAlignment(Qt::AlignHCenter);
+        label->hide();
+        buttons->addWidget(label);
+    }
+    buttons->addStretch(1);
+    upper->addLayout(buttons);
+    layout->addLayout(upper, 1);
+
+    auto* chart = new QChart;
+    chart->setTitle(QStringLiteral("Ranking History"));
+    DBChart1 = new QChartView(chart, this);
+    DBChart1->setObjectName(QStringLiteral("DBChart1"));
+    layout->addWidget(DBChart1, 1);
+
+    cbManageShowGraphs = new QCheckBox(QStringLiteral("Graph Rank History"), this);
+    cbManageShowGraphs->setObjectName(QStringLiteral("cbManageShowGraphs"));
+    cbManageShowGraphs->setChecked(true);
+    layout->addWidget(cbManageShowGraphs);
+
+    timerManageKeywordProgress = new QTimer(this);
+    timerManageKeywordProgress->setObjectName(QStringLiteral("timerManageKeywordProgress"));
+    timerManageKeywordProgress->setInterval(RefreshInterval);
+
+    connect(Button1, &QPushButton::clicked, this, &ManageKeywordsPage::Button1Click);
+    connect(btnManageDeleteKeyword, &QPushButton::clicked, this, &ManageKeywordsPage::btnManageDeleteKeywordClick);
+    connect(btnManageKeywordRecheck, &QPushButton::clicked, this, &ManageKeywordsPage::btnManageKeywordRecheckClick);
+    connect(dxGridKeywordList, &widgets::DataGrid::doubleClicked, this, &ManageKeywordsPage::dxGridKeywordListDblClick);
+    connect(dxGridKeywordList, &widgets::DataGrid::focusedRowChanged, this, &ManageKeywordsPage::dxGridKeywordListChangeNode);
+    // Also when code changes the state, as the keyword operations rely on.
+    connect(cbManageShowGraphs, &QCheckBox::toggled, this, &ManageKeywordsPage::cbManageShowGraphsClick);
+    connect(timerManageKeywordProgress, &QTimer::timeout, this, &ManageKeywordsPage::timerManageKeywordProgressTimer);
+}
+
+ManageKeywordsPage::~ManageKeywordsPage()
+{
+    // The grid goes before its model.
+    dxGridKeywordList->setSource(nullptr);
+}
+
+void ManageKeywordsPage::fillPage()
+{
+    reopenKeywordList();
+
+    TdmMain& data = dm();
+    if (data.OpenQuery("select count(keywordid) as thecount from keywords where clientid=0 and lastrankdate is null")) {
+        const auto remaining = data.qryWork.fieldByName("thecount").asInteger();
+        if (remaining <= 0) {
+            timerManageKeywordProgress->stop();
+            labManageKeywordsStats1->hide();
+            labManageKeywordsStats2->hide();
+        } else {
+            // A running timer keeps its period: a fill does not restart it.
+            if (!timerManageKeywordProgress->isActive())
+                timerManageKeywordProgress->start();
+            labManageKeywordsStats2->setText(QString::number(remaining) + QStringLiteral(" remaining"));
+            labManageKeywordsStats1->show();
+            labManageKeywordsStats2->show();
+        }
+    }
+    data.qryWork.close();
+}
+
+widgets::DataGrid* ManageKeywordsPage::clipboardGrid() const
+{
+    return dxGridKeywordList;
+}
+
+void ManageKeywordsPage::reopenKeywordList()
+{
+    const int current = currentKeywordId();
+    qryKeywordList.close();
+    qryKeywordList.setParam("clientid", 0);
+    qryKeywordList.open();
+    dsKeywordList->load(qryKeywordList);
+
+    const int row = keywordRow(current);
+    if (row >= 0) {
+        dxGridKeywordList->setFocusedSourceRow(row);
+    } else {
+        const std::vector<int> shown = dxGridKeywordList->shownRows();
+        if (!shown.empty())
+            dxGridKeywordList->setFocusedSourceRow(shown.front());
+    }
+}
+
+int ManageKeywordsPage::keywordRow(int keywordId) const
+{
+    if (keywordId < 0)
+        return -1;
+    const int field = dsKeywordList->fieldIndex(QStringLiteral("KEYWORDID"));
+    if (field < 0)
+        return -1;
+    for (int row = 0; row < dsKeywordList->recordCount(); ++row) {
+        if (dsKeywordList->value(row, field).toLongLong() == keywordId)
+            return row;
+    }
+    return -1;
+}
+
+int ManageKeywordsPage::currentKeywordId() const
+{
+    const int row = dxGridKeywordList->focusedSourceRow();
+    const int field = dsKeywordList->fieldIndex(QStringLiteral("KEYWORDID"));
+    if (row < 0 || field < 0 || row >= dsKeywordList->recordCount())
+        return -1;
+    return static_cast<int>(dsKeywordList->value(row, field).toLongLong());
+}
+
+QString ManageKeywordsPage::currentKeyword() const
+{
+    const int row = dxGridKeywordList->focusedSourceRow();
+    const int field = dsKeywordList->fieldIndex(QStringLiteral("KEYWORD"));
+    if (row < 0 || field < 0 || row >= dsKeywordList->recordCount())
+        return {};
+    return dsKeywordList->value(row, field).toString();
+}
+
+void ManageKeywordsPage::timerManageKeywordProgressTimer()
+{
+    frmMain().dxPageControl1Change();
+}
+
+} // namespace quorist::desktop

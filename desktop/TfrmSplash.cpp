@@ -1,0 +1,22 @@
+#include "desktop/TfrmSplash.h"
+
+#include "desktop/WindowPlacement.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace quorist::desktop {
+
+TfrmSplash::TfrmSplash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(450, 300);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 0, 450, 300);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/splash.jpg")));
+    centreOnScreen(*this);
+}
+
+} // namespace quorist::desktop

@@ -1,0 +1,48 @@
+#pragma once
+// The first-run wizard: the user's main web site and a first set of keywords, entered on
+// four pages walked with Previous and Next. Finish stores them for client 0 and starts
+// wardbatch; the close box stores and starts nothing.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace quorist::desktop {
+
+class TdmMain;
+
+class TfrmStartup final : public QDialog {
+    Q_OBJECT
+public:
+    TfrmStartup(TdmMain& dm, QWidget* owner);
+
+    QLabel* Image1 = nullptr;
+    QStackedWidget* dxPageControl1 = nullptr;
+    QWidget* tabWelcome = nullptr;
+    QWidget* tabSiteSetup = nullptr;
+    QWidget* tabKeywords = nullptr;
+    QWidget* tabFinal = nullptr;
+    QLineEdit* edMainWebSite = nullptr;
+    QPlainTextEdit* memoKeywords = nullptr;
+    QPushButton* btnPrev = nullptr;
+    QPushButton* btnNext = nullptr;
+    QPushButton* btnClose = nullptr; // "&Finish"
+
+public slots:
+    void btnNextClick();
+    void btnPrevClick();
+    void btnCloseClick();
+    // Sets the buttons for the page now shown.
+    void dxPageControl1Change();
+
+private:
+    void FormCreate();
+
+    TdmMain& m_dm;
+};
+
+} // namespace quorist::desktop
