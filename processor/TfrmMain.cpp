@@ -1,7 +1,7 @@
 #include "processor/TfrmMain.h"
 
-// #include "processor/MarketShare.h"
-// #include "processor/RankRecording.h"
+#include "processor/MarketShare.h"
+#include "processor/RankRecording.h"
 #include "processor/SearchCount.h"
 #include "processor/TdmMain.h"
 #include "processor/UpdateThread.h"
@@ -226,13 +226,15 @@ void TfrmMain::RecordKeyword(PassState& pass, std::int32_t searchCount)
 
 void TfrmMain::InsertRankings(int engine, const std::string& positions, int siteid)
 {
-    // TODO wire to RankRecording
+    // The keyword is the current row of the keyword query, kept current throughout the step.
+    const auto keywordId = static_cast<int>(qryBuildRankings.fieldByName("keywordid").asInteger());
+    processor::InsertRankings(m_dm, keywordId, engine, positions, siteid);
 }
 
 void TfrmMain::InsertMarketShare(int engine, int searchcount, int keywordid,
                                  const DomainList& list, int clientid)
 {
-    // TODO wire to MarketShare
+    processor::InsertMarketShare(m_dm, engine, searchcount, keywordid, list, clientid);
 }
 
 // --- The guarded request and its watchdog

@@ -1,0 +1,321 @@
+// wardbatch as a process: fixture engines and a fixture search-inventory service on loopback,
+// a temporary settings file naming them, a temporary embedded database, and the real program.
+
+#include "EngineFixtures.h"
+
+#include "support/TempDatabase.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <set>
+
+using namespace quorist;
+using namespace quorist::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::set<std::string> asSet(const std::vector<std::string>& items)
+{
+    return {items.begin(), items.end()};
+}
+
+class Wardbatch : public ::testing::Test {
+protected:
+    TempHome home;
+    TempDatabase db;
+    FixtureEngines engines;
+
+    void writeSettings(const std::string& extra = "")
+    {
+        home.writeSettings(engines.settings(db.path(), extra));
+    }
+
+    std::unique_ptr<WardbatchProcess> start(const std::vector<std::string>& arguments)
+    {
+        return std::make_unique<WardbatchProcess>(arguments, home.dir() + "/wardbatch.out");
+    }
+
+    // Runs wardbatch to its end; it must end by itself, with exit code 0.
+    void run(const std::vector<std::string>& arguments)
+    {
+        auto process = start(arguments);
+        ASSERT_TRUE(process->waitFor(30s)) << "wardbatch did not end by itself";
+        ASSERT_TRUE(process->exitedNormally()) << process->output();
+        ASSERT_EQ(process->exitCode(), 0) << process->output();
+    }
+
+    std::vector<std::string> rows(const std::string& sql) { return RowsOf(db.connection(), sql); }
+
+    std::vector<std::string> rankingsAfter(long seqid)
+    {
+        return rows("select keywordid,siteid,engineid,ranking,lastranking,"
+                    " case when datecreated=cast('today' as date) then 'today' else 'other' end"
+                    " from keywordrankings where seqid>" + std::to_string(seqid)
+                    + " order by keywordid,siteid,engineid,ranking");
+    }
+    long lastSeqid() { return static_cast<long>(db.scalar("select max(seqid) from keywordrankings").asInteger()); }
+
+    std::vector<std::string> marketShare()
+    {
+        return rows("select keywordid,engineid,domainname,clicks,clientid from marketshare"
+                    " order by keywordid,engineid,clicks desc,domainname");
+    }
+    std::vector<std::string> keywordStates()
+    {
+        return rows("select keywordid,searchcount,case when lastrankdate is null then 'null'"
+                    " when lastrankdate=cast('today' as date) then 'today' else 'earlier' end"
+                    " from keywords order by keywordid");
+    }
+};
+
+// Four clients, each with one due keyword (so pacing never holds a keyword back):
+//  client 0:  sites example.com, rival.org and the removed gone.net; "  cheap flights  " never
+//             ranked, with older rankings for the look-back; "done today" ranked today.
+//  client 7:  daysbetweenranking 0 (counts as 1); site shop.co.uk; "hotels" ranked yesterday
+//             with a stored search count; its Inktomi request fails.
+//  client 9:  no site; "lonely words" never ranked.
+//  client 11: site example.com; "broken", whose four requests all fail.
+void seedPassScenario(TempDatabase& db, FixtureEngines& engines)
+{
+    db.exec("insert into clients (clientid,daysbetweenranking) values (7,0)");
+    db.exec("insert into clients (clientid,daysbetweenranking) values (9,3)");
+    db.exec("insert into clients (clientid,daysbetweenranking) values (11,1)");
+
+    db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (1,0,'example.com','Main Site','Y')");
+    db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (2,0,'rival.org','Competitor','Y')");
+    db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (3,0,'gone.net','Other','N')");
+    db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (5,7,'shop.co.uk','Main Site','Y')");
+    db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (6,11,'example.com','Main Site','Y')");
+
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (10,0,'  cheap flights  ',0)");
+    db.exec("insert into keywords (keywordid,clientid,keyword,lastrankdate,searchcount)"
+            " values (11,0,'done today',cast('today' as date),40)");
+    db.exec("insert into keywords (keywordid,clientid,keyword,lastrankdate,searchcount)"
+            " values (20,7,'hotels',cast('today' as date)-1,500)");
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (30,9,'lonely words',0)");
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (40,11,'broken',0)");
+
+    // Earlier rankings of "cheap flights" for the look-back.
+    const auto ranking = [&db](int site, int engine, int daysAgo, int rank) {
+        db.exec("insert into keywordrankings (keywordid,siteid,engineid,datecreated,ranking,lastranking)"
+                " values (10," + std::to_string(site) + "," + std::to_string(engine) + ",cast('today' as date)-"
+                + std::to_string(daysAgo) + "," + std::to_string(rank) + ",0)");
+    };
+    ranking(1, 1, 3, 2);
+    ranking(1, 1, 3, 3);
+    ranking(1, 1, 10, 7);
+    ranking(1, 1, 40, 9);  // outside the window
+    ranking(1, 2, 1, 1);
+    ranking(2, 1, 30, 5);  // just outside the window
+    ranking(2, 4, 29, 3);  // just inside it
+    ranking(2, 2, 0, 9);   // today's rows never count
+
+    db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('keep.com',11,1,5,0)");
+    db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('stale.com',20,1,99,7)");
+    db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('old.com',40,2,12,11)");
+
+    engines.setResults(1, "cheap flights",
+                       {"www.rival.org", "www.example.com", "news.example.com", "other.com", "gone.net",
+                        "Example.COM", "example.com.au", "deep.sub.example.com"});
+    engines.setResults(2, "cheap flights", {"example.com", "www.rival.org"});
+    engines.setResults(3, "cheap flights", {"a.com", "b.com", "c.com", "www.example.com"});
+    engines.setResults(4, "cheap flights", {"www.rival.org"});
+    engines.setInventory("cheap flights", 100);
+
+    engines.setResults(1, "hotels", {"www.shop.co.uk", "booking.com", "myshop.co.uk"});
+    engines.setResults(2, "hotels", {"booking.com", "shop.co.uk"});
+    engines.setResults(3, "hotels", {"booking.com"});
+    engines.failFor(4, "hotels");
+    engines.setInventory("hotels", 300);
+
+    engines.setResults(1, "lonely words", {"lonely.com"});
+    engines.setInventory("lonely words", 1000);
+
+    for (int engine = 1; engine <= 4; ++engine)
+        engines.failFor(engine, "broken");
+    engines.setInventory("broken", 50);
+}
+
+const std::vector<std::string> ExpectedMarketShare = {
+    "10,1,example.com,74,0", // positions 2, 3, 6 (Example.COM) and 8: 35 + 31 + 6 + 2
+    "10,1,rival.org,41,0",
+    "10,1,other.com,18,0",
+    "10,1,gone.net,10,0",
+    "10,1,example.com.au,2,0",
+    "10,2,example.com,4,0",
+    "10,2,rival.org,4,0",
+    "10,3,a.com,5,0",
+    "10,3,b.com,5,0",
+    "10,3,c.com,4,0",
+    "10,3,example.com,2,0",
+    "10,4,rival.org,2,0",
+    "11,1,keep.com,5,0",      // not due: left alone
+    "20,1,shop.co.uk,69,7",   // the stored 500 searches, not the look-up's 891
+    "20,1,booking.com,59,7",
+    "20,1,myshop.co.uk,52,7",
+    "20,2,booking.com,7,7",
+    "20,2,shop.co.uk,6,7",
+    "20,3,booking.com,10,7",  // Inktomi failed: no row of engine 4
+    "30,1,lonely.com,415,9",
+    "40,2,old.com,12,11",     // every request failed: kept
+};
+
+} // namespace
+
+TEST_F(Wardbatch, OnePassWritesRankingsMarketShareSearchCountsAndRankDates)
+{
+    seedPassScenario(db, engines);
+    writeSettings();
+    const long before = lastSeqid();
+
+    run({"2"});
+
+    EXPECT_EQ(rankingsAfter(before), (std::vector<std::string>{
+                                         "10,1,1,2,3,today",
+                                         "10,1,1,3,2,today",
+                                         "10,1,1,6,2,today",
+                                         "10,1,1,8,2,today",
+                                         "10,1,2,1,1,today",
+                                         "10,1,3,4,0,today",
+                                         "10,2,1,1,0,today",
+                                         "10,2,2,2,0,today",
+                                         "10,2,4,1,3,today",
+                                         "20,5,1,1,0,today",
+                                         "20,5,2,2,0,today",
+                                     }));
+    EXPECT_EQ(marketShare(), ExpectedMarketShare);
+    EXPECT_EQ(keywordStates(), (std::vector<std::string>{
+                                   "10,297,today",
+                                   "11,40,today",
+                                   "20,500,today",
+                                   "30,2970,null",   // no active site: never marked
+                                   "40,0,null",      // every request failed: stays due
+                               }));
+
+    // The requests: trimmed and encoded keywords, due ones only; no look-up for a keyword
+    // whose pages all failed.
+    for (int engine = 1; engine <= 4; ++engine) {
+        SCOPED_TRACE(engine);
+        EXPECT_EQ(asSet(engines.keywordsAsked(engine)),
+                  (std::set<std::string>{"cheap flights", "hotels", "lonely words", "broken"}));
+    }
+    const auto google = engines.engine(1).requests();
+    const auto cheap = std::find_if(google.begin(), google.end(), [](const RecordedRequest& r) {
+        return r.queryParam("q") == "cheap flights";
+    });
+    ASSERT_NE(cheap, google.end());
+    EXPECT_EQ(cheap->target, "/search?hl=en&ie=UTF-8&oe=UTF-8&num=100&q=cheap%20flights");
+    const auto inktomi = engines.engine(4).requests();
+    EXPECT_EQ(inktomi.at(0).path, "/result.html");
+    EXPECT_EQ(inktomi.at(0).query.rfind("bool=all&z=1111121111111111211&languagefield=any&numresult_field=100"
+                                        "&description_field=url&uk=ww&hs=s&query=", 0),
+              0u);
+    EXPECT_EQ(engines.engine(2).requests().at(0).query.rfind("cat=web&cs=utf-8&l=any&hits=100&q=", 0), 0u);
+    EXPECT_EQ(engines.engine(3).requests().at(0).target.rfind("/sites/search/web?nbq=50&pg=q&avkw=qtrp&kl=XX&q=", 0), 0u);
+    EXPECT_EQ(asSet(engines.termsPosted()), (std::set<std::string>{"cheap flights", "hotels", "lonely words"}));
+
+    // A second pass the same day ranks only what is still due.
+    engines.engine(1).clearRequests();
+    engines.inventory().clearRequests();
+    const long afterFirst = lastSeqid();
+    run({"2"});
+    EXPECT_EQ(asSet(engines.keywordsAsked(1)), (std::set<std::string>{"lonely words", "broken"}));
+    EXPECT_EQ(engines.termsPosted(), (std::vector<std::string>{"lonely words"}));
+    EXPECT_TRUE(rankingsAfter(afterFirst).empty());
+    EXPECT_EQ(marketShare(), ExpectedMarketShare);
+}
+
+TEST_F(Wardbatch, TwoProcessesShareTheEmbeddedFileWithTheTestsConnectionOpen)
+{
+    // The fixture's own connection stays open throughout.
+    db.exec("insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setResults(1, "shoes", {"www.example.com"});
+    engines.setInventory("shoes", 100);
+    writeSettings();
+
+    auto first = start({"2"});
+    auto second = start({"2"});
+    for (auto* process : {first.get(), second.get()}) {
+        ASSERT_TRUE(process->waitFor(30s));
+        EXPECT_TRUE(process->exitedNormally());
+        EXPECT_EQ(process->exitCode(), 0) << process->output();
+    }
+    // Both ran their pass: each found the keyword due or had it marked by the other.
+    EXPECT_GE(engines.engine(1).requestCount(), 1u);
+    EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,297,today"}));
+    const auto rankings = rows("select distinct keywordid,siteid,engineid,ranking from keywordrankings");
+    EXPECT_EQ(rankings, (std::vector<std::string>{"10,1,1,1"}));
+}
+
+TEST_F(Wardbatch, NeverProcessEndsAtOnceWithoutConnecting)
+{
+    // A database that cannot be reached would hold a connecting pass for 20 s.
+    home.writeSettings(engines.settings(home.dir() + "/missing/none.gdb",
+                                        "[Preferences]\nNever Process=1\n"));
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"2"}, std::vector<std::string>{}}) {
+        auto process = start(arguments);
+        ASSERT_TRUE(process->waitFor(10s));
+        EXPECT_EQ(process->exitCode(), 0);
+        EXPECT_LT(process->runTime(), 5s);
+    }
+    EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+}
+
+TEST_F(Wardbatch, WithoutBackgroundProcessingTheResidentModeMakesOnePass)
+{
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')"); // no site: due at every pass
+    writeSettings("[Preferences]\nAllow Background Process=0\n");
+    run({});
+    EXPECT_EQ(engines.keywordsAsked(1), (std::vector<std::string>{"shoes"}));
+}
+
+TEST_F(Wardbatch, CloseSignalDuringTheHourlyWaitEndsTheProgram)
+{
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setInventory("shoes", 10);
+    writeSettings();
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        engines.inventory().clearRequests();
+        auto process = start({});
+        // The pass ends with the search-count look-up; the wait follows.
+        ASSERT_TRUE(engines.inventory().waitForRequests(1, 20000));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_FALSE(process->waitFor(0ms)) << "the resident program ended by itself";
+        const auto signalled = std::chrono::steady_clock::now();
+        process->signal(sig);
+        ASSERT_TRUE(process->waitFor(5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2500ms);
+        EXPECT_TRUE(process->exitedNormally());
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+}
+
+TEST_F(Wardbatch, CloseSignalDuringAPassLetsThePassComplete)
+{
+    db.exec("insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setResults(4, "shoes", {"www.example.com"});
+    std::atomic<bool> slow{true};
+    engines.setObserver([&slow](int engine, const std::string&) {
+        if (engine == 1 && slow)
+            std::this_thread::sleep_for(1500ms);
+    });
+    writeSettings();
+
+    auto process = start({});
+    ASSERT_TRUE(engines.engine(1).waitForRequests(1, 20000));
+    process->signal(SIGHUP);
+    ASSERT_TRUE(process->waitFor(30s));
+    EXPECT_EQ(process->exitCode(), 0);
+    // The pass went on to the other engines and recorded its rows.
+    EXPECT_EQ(engines.engine(4).requestCount(), 1u);
+    EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking from keywordrankings"),
+              (std::vector<std::string>{"10,1,4,1"}));
+    EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,0,today"}));
+}
