@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,11 @@ const EngineFormat Engines[] = {
     {4, "Inktomi", "<tr><td class='num'><b>1.</b></td><td><a href='",
      "/'>A result</a></td></tr>\n", 100, "inktomi.html"},
 };
+
+void PrintTo(const EngineFormat& engine, std::ostream* out)
+{
+    *out << engine.name;
+}
 
 std::string item(const EngineFormat& engine, const std::string& host, const std::string& scheme = "http")
 {
