@@ -111,13 +111,21 @@ signals:
     void focusedRowChanged(int sourceRow);
     void doubleClicked(int sourceRow);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void applyColumnsToView();
+    void applyOrder(const std::vector<int>& logicalOrder);
+    void afterGroupingChanged();
     void refreshHeaderVisibility();
+    void updateTreePosition();
     void updateBands();
+    void updateFilterMarks();
     void onCurrentChanged();
-    void onRebuilt();
+    void onRebuilt(bool sourceReset);
+    void onSortIndicatorChanged(int logical, Qt::SortOrder order);
     void openFilterMenu(int column, const QPoint& globalPos);
+    int searchColumn() const;
 
     GridDefinition m_definition;
     GridProxyModel* m_proxy = nullptr;
@@ -125,9 +133,11 @@ private:
     GridHeaderView* m_header = nullptr;
     GroupPanel* m_groupPanel = nullptr;
     BandHeader* m_bands = nullptr;
-    std::vector<bool> m_columnVisible; // the user's/definition's visibility, grouping aside
-    int m_lastFocusedRow = -2;
-    bool m_restoringFocus = false;
+    std::vector<bool> m_columnVisible; // the definition's/user's visibility, grouping aside
+    std::vector<int> m_widths;         // last width of each column, hidden ones too
+    int m_lastFocusedRow = -1;
+    bool m_settingIndicator = false;
+    bool m_applying = false;
 };
 
 } // namespace quorist::widgets

@@ -28,7 +28,7 @@ struct GridColumnDef {
     int index = -1;                // shown position; -1 = definition order
     QString displayFormat;         // "#,", "#.00", "mm/dd/yy"...; empty = the field's own
     int bandIndex = 0;             // index into GridDefinition::bands
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter; // numbers usually AlignRight
+    Qt::Alignment alignment;       // none = by the field's type (numbers right, others left)
     int headerMaxLineCount = 1;    // header text may wrap to this many lines
     bool readOnly = true;          // editable only with GridOptions::editing
     QStringList pickList;          // a drop-down of these values when edited

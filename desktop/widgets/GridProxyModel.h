@@ -10,6 +10,7 @@
 // pointer is its parent node, so data rows need no node of their own.
 
 #include "widgets/GridDefinition.h"
+#include "widgets/TableModel.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -17,11 +18,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorist::widgets {
-
-class TableModel;
 
 class GridProxyModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
         QString fieldName;
         QString caption;
         QString displayFormat;
-        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        Qt::Alignment alignment; // none = the source's (by field type)
         bool readOnly = true;
         QStringList pickList;
         int field = -1; // resolved source field, -1 when the source lacks it
@@ -84,7 +84,10 @@ public:
     QModelIndex indexOfSourceRow(int sourceRow, int column = 0) const; // invalid when filtered out
     // Source rows of every data row in shown order (filtered, grouped, sorted).
     const std::vector<int>& shownRows() const { return m_rows; }
+    int positionOfSourceRow(int sourceRow) const; // index into shownRows(), -1 when not shown
     QString cellText(int sourceRow, int column) const;
+    // Depth of a group row (0 = outermost), -1 for data rows.
+    int groupLevel(const QModelIndex& index) const;
     // Group rows, for tests and expansion: every group node index in shown order.
     std::vector<QModelIndex> groupIndexes() const;
 
@@ -100,13 +103,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
-    // Emitted after each rebuild (rows, groups or filters changed).
-    void rebuilt();
+    // Emitted after each rebuild (a model reset of this proxy); sourceReset tells whether
+    // the source itself was reset (new content) rather than re-sorted, re-grouped or filtered.
+    void rebuilt(bool sourceReset);
 
 private:
     struct Node;
-    void rebuild();
+    void rebuild(bool sourceReset = false);
+    void buildStructure();
     void buildGroups(Node& node, int level);
+    bool holdsGroups(const Node* node) const;
+    QVariant summaryValue(const Node& node, const GridSummaryItemDef& item, int field) const;
     QString groupText(const Node& node) const;
     Node* nodeOf(const QModelIndex& index) const; // the group node an index stands for, or nullptr
     bool passesFilters(int sourceRow) const;
@@ -121,9 +128,11 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<int> m_groupColumns;
-    std::vector<QString> m_filters; // per column; null QString = no filter
+    std::vector<std::optional<QString>> m_filters; // per column
     bool m_filterCaseInsensitive = true;
     std::vector<int> m_rows;        // shown source rows
+    std::vector<int> m_position;    // source row -> index into m_rows, -1 when not shown
+    bool m_sourceResetting = false;
     std::unique_ptr<Node> m_root;
 };
 

@@ -2,6 +2,7 @@
 // Tree view of the grid: draws group rows across the whole width, keeps cell colours from
 // the model for selected rows too, and hands typed text to the grid's incremental search.
 
+#include <QElapsedTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -19,12 +20,15 @@ public:
     void keyboardSearch(const QString& search) override;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    QRect groupBranchRect(const QModelIndex& index, const QRect& rowRect) const;
+
     std::function<bool(const QString&)> m_search;
     QString m_buffer;
-    qint64 m_lastKeyMs = 0;
+    QElapsedTimer m_sinceLastKey;
 };
 
 } // namespace quorist::widgets

@@ -7,6 +7,7 @@
 #include "widgets/FieldType.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -64,12 +65,13 @@ public:
 
 protected:
     // For subclasses: structural changes that respect batch updates.
-    int appendRecord();    // appends an all-null row, returns its index
+    // Appends a row of values (one per field; missing or invalid ones are null), returns its index.
+    int appendRecord(const std::vector<QVariant>& values);
     void removeAllRecords();
     void removeAllFields();
     void reserveRecords(int count);
-    // Writes without signals (the caller announces the change).
-    void storeValue(int row, int field, const QVariant& value);
+    // A value as the field would store it (converted, texts cut); invalid stays invalid.
+    QVariant convertValue(int field, const QVariant& value) const;
 
 private:
     struct Field {
@@ -82,10 +84,13 @@ private:
         std::vector<QString> texts;     // Text
         std::vector<std::uint8_t> nulls; // 1 = null
     };
+    void store(Field& f, int row, const QVariant& value);
+    QVariant load(const Field& f, int row) const;
+
     std::vector<Field> m_fields;
+    mutable QHash<QString, int> m_nameCache; // exact spellings already looked up
     int m_rowCount = 0;
     int m_updateDepth = 0;
-    bool m_changedInUpdate = false;
 };
 
 } // namespace quorist::widgets
