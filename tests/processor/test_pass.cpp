@@ -1,0 +1,257 @@
+// The processing pass, the worker's loop and the request watchdog, run in-process the way
+// main runs them (data module, main object, worker, event loop until the worker's quit), with
+// a clock, sleep and random source that count instead of waiting.
+
+#include "EngineFixtures.h"
+
+#include "processor/Pacing.h"
+#include "processor/TdmMain.h"
+#include "processor/TfrmMain.h"
+#include "processor/UpdateThread.h"
+#include "shared/IniFile.h"
+#include "support/TempDatabase.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quorist;
+using namespace quorist::processor;
+using namespace quorist::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "test_pass";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// A clock whose tick only moves when told; sleeps and pumps are counted, and `onSleep` sees
+// each sleep (on the worker thread).
+struct FakeClock {
+    std::atomic<std::uint32_t> now{100000};
+    std::atomic<std::int32_t> draw{0};
+    std::atomic<int> sleeps{0};
+    std::atomic<int> pumps{0};
+    std::function<void(int)> onSleep;
+
+    PassClock clock()
+    {
+        PassClock c = PassClock::system();
+        c.tick = [this] { return now.load(); };
+        c.random = [this] { return draw.load(); };
+        c.sleep = [this](std::chrono::milliseconds) {
+            const int n = ++sleeps;
+            if (onSleep)
+                onSleep(n);
+        };
+        c.pump = [this] { ++pumps; };
+        return c;
+    }
+};
+
+class Pass : public ::testing::Test {
+protected:
+    TempHome home;
+    TempDatabase db;
+    FixtureEngines engines;
+    std::string lastLabel;
+    int connectPauses = 0;
+
+    void SetUp() override
+    {
+        application();
+        // The process-wide flags only ever go one way in the program; each test starts afresh.
+        ServerMode = false;
+        RunOnce = false;
+        ProcessingEnabled = true;
+    }
+
+    void writeSettings(const std::string& extra = "") { home.writeSettings(engines.settings(db.path(), extra)); }
+
+    // Start-up as main does it, then the event loop until the worker's quit request.
+    // Returns the loop's exit code (1 when the test's own time limit ended it).
+    int runProgram(const std::vector<std::string>& arguments, PassClock clock,
+                   std::chrono::milliseconds watchdogLimit = TfrmMain::WatchdogLimit)
+    {
+        std::vector<std::string> args = {"wardbatch"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        TdmMain dm(args, IniFile());
+        dm.sleep = [this](std::chrono::milliseconds) { ++connectPauses; };
+        dmMain = &dm;
+        int rc = 0;
+        {
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+            limit.start(30000);
+            TfrmMain frm(dm, std::move(clock), watchdogLimit);
+            frmMain = &frm;
+            rc = QCoreApplication::exec();
+            frm.FormCloseQuery();
+            lastLabel = frm.labBuildCount;
+        }
+        frmMain = nullptr;
+        dmMain = nullptr;
+        return rc;
+    }
+
+    std::vector<std::string> rows(const std::string& sql) { return RowsOf(db.connection(), sql); }
+};
+
+} // namespace
+
+TEST_F(Pass, WatchdogCutsAResultPageThatNeverComesAndTheOtherEnginesAreStillAsked)
+{
+    db.exec("insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.hang(1);
+    engines.setResults(2, "shoes", {"other.com", "www.example.com"});
+    engines.setInventory("shoes", 100);
+    writeSettings();
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runProgram({"2"}, PassClock::system(), 800ms), 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_GE(took, 750ms);
+    EXPECT_LT(took, 10s);
+    for (int engine = 1; engine <= 4; ++engine)
+        EXPECT_EQ(engines.keywordsAsked(engine), (std::vector<std::string>{"shoes"})) << engine;
+    EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking,lastranking from keywordrankings"),
+              (std::vector<std::string>{"10,1,2,2,0"}));
+    // One engine answered, so the keyword counts as ranked.
+    EXPECT_EQ(rows("select count(*) from keywords where lastrankdate=cast('today' as date)"),
+              (std::vector<std::string>{"1"}));
+}
+
+TEST_F(Pass, PacingHoldsDueKeywordsOfOneClientApartAndLetsEachClientsFirstBeginAtOnce)
+{
+    // Client 0: two due keywords with one that is not due between them; client 5: one due keyword.
+    db.exec("insert into clients (clientid,daysbetweenranking) values (5,1)");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (1,0,'first')");
+    db.exec("insert into keywords (keywordid,clientid,keyword,lastrankdate) values (2,0,'ranked',cast('today' as date))");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (3,0,'second')");
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (4,5,'other client')");
+    writeSettings();
+
+    struct Case {
+        const char* what;
+        std::uint32_t startTick;
+        std::uint32_t requestTime; // how long the first keyword's requests take
+        std::int32_t draw;
+        int steps;
+    };
+    const Case cases[] = {
+        {"5 s predecessor, smallest draw", 100000, 5000, 0, 75},
+        {"5 s predecessor, largest draw", 100000, 5000, 9999, 125},
+        {"5 s predecessor across a wrap of the tick", 0xFFFFF000u, 5000, 0, 75},
+        {"20 s predecessor", 100000, 20000, 9999, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("update keywords set lastrankdate=null where keywordid<>2");
+        for (int engine = 1; engine <= 4; ++engine)
+            engines.engine(engine).clearRequests();
+
+        FakeClock fake;
+        fake.now = c.startTick;
+        fake.draw = c.draw;
+        std::vector<std::string> labelsWhileWaiting;
+        fake.onSleep = [&](int) { labelsWhileWaiting.push_back(frmMain->labBuildCount); };
+        // Each keyword's Google request moves the clock on by the time its requests take.
+        engines.setObserver([&fake, &c](int engine, const std::string&) {
+            if (engine == 1)
+                fake.now += c.requestTime;
+        });
+
+        ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+        EXPECT_EQ(fake.sleeps, c.steps);
+        EXPECT_EQ(fake.pumps, c.steps);
+        EXPECT_EQ(engines.keywordsAsked(1), (std::vector<std::string>{"first", "second", "other client"}));
+        // The wait is the third keyword's of three; the label ends on the last client's.
+        for (const std::string& label : labelsWhileWaiting)
+            EXPECT_EQ(label, "3 of 3");
+        EXPECT_EQ(lastLabel, "1 of 1");
+    }
+}
+
+TEST_F(Pass, UnreachableDatabaseEndsThePassAfterItsTries)
+{
+    home.writeSettings(engines.settings(home.dir() + "/missing/none.gdb"));
+    FakeClock fake;
+    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+    EXPECT_EQ(connectPauses, TdmMain::ConnectTries);
+    EXPECT_EQ(lastLabel, "");
+    EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+}
+
+TEST_F(Pass, ResidentModeWaitsAnHourBetweenPassesAndRereadsThePreferences)
+{
+    // A keyword without an active site stays due, so every pass asks the engines for it.
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setInventory("shoes", 10);
+
+    struct Case {
+        const char* what;
+        std::string change; // written into [Preferences] at the tenth second of the first wait
+        int passes;
+        int waitedSeconds;
+    };
+    const Case cases[] = {
+        {"background processing switched off: one more pass", "Allow Background Process=0", 2, 3600},
+        {"never process switched on: no further pass", "Never Process=1", 1, 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        writeSettings();
+        engines.engine(1).clearRequests();
+        FakeClock fake;
+        fake.onSleep = [&](int n) {
+            if (n == 10)
+                writeSettings("[Preferences]\n" + c.change + "\n");
+        };
+        ASSERT_EQ(runProgram({}, fake.clock()), 0);
+        EXPECT_EQ(engines.engine(1).requestCount(), static_cast<std::size_t>(c.passes));
+        EXPECT_EQ(fake.sleeps, c.waitedSeconds);
+    }
+}
+
+TEST_F(Pass, CloseRequestDuringTheWaitEndsItAtTheNextSecond)
+{
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setInventory("shoes", 10);
+    writeSettings();
+    FakeClock fake;
+    fake.onSleep = [](int n) {
+        if (n == 5)
+            frmMain->FormCloseQuery();
+    };
+    ASSERT_EQ(runProgram({}, fake.clock()), 0);
+    EXPECT_EQ(fake.sleeps, 5);
+    EXPECT_EQ(engines.engine(1).requestCount(), 1u);
+}
+
+TEST_F(Pass, APassThatRaisesIsDroppedAndTheNextComesAfterTheHour)
+{
+    // A column the pass reads is missing: every pass raises at the first client.
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    db.exec("alter table clients drop daysbetweenranking");
+    writeSettings();
+    FakeClock fake;
+    fake.onSleep = [this](int n) {
+        if (n == 1)
+            writeSettings("[Preferences]\nAllow Background Process=0\n");
+    };
+    ASSERT_EQ(runProgram({}, fake.clock()), 0);
+    EXPECT_EQ(fake.sleeps, UpdateThread::HourlyWaitSeconds);
+    EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+}
