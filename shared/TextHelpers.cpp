@@ -51,6 +51,36 @@ const char* StrIStr(const char* haystack, const char* needle)
         return haystack;
     if (!haystack)
         return nullptr;
+
+    const auto matchesAt = [needle](const char* h) {
+        const char* n = needle;
+        while (*n && *h && foldAZ(*h) == foldAZ(*n)) {
+            ++h;
+            ++n;
+        }
+        return *n == '\0';
+    };
+
+    // Result pages are long and the needles are markup: anchor the scan on a needle byte that
+    // has no case, found with strchr, instead of comparing at every byte of the haystack.
+    std::size_t anchor = 0;
+    while (needle[anchor] && foldAZ(needle[anchor]) >= 'a' && foldAZ(needle[anchor]) <= 'z')
+        ++anchor;
+    if (needle[anchor]) {
+        const char anchorByte = needle[anchor];
+        // The first candidate's anchor lies at least `anchor` bytes into the haystack.
+        const char* from = haystack;
+        for (std::size_t i = 0; i < anchor; ++i, ++from)
+            if (!*from)
+                return nullptr;
+        for (const char* hit = std::strchr(from, anchorByte); hit; hit = std::strchr(hit + 1, anchorByte)) {
+            const char* start = hit - anchor;
+            if (matchesAt(start))
+                return start;
+        }
+        return nullptr;
+    }
+
     for (const char* start = haystack; *start; ++start) {
         const char* h = start;
         const char* n = needle;

@@ -57,6 +57,45 @@ TEST(StrIStr, FoldsOnlyAsciiLetters)
     EXPECT_EQ(StrIStr("{", "["), nullptr);
 }
 
+namespace {
+
+// Reference: try every starting point, folding A-Z only.
+const char* naiveStrIStr(const char* hay, const char* needle)
+{
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
+    for (const char* s = hay;; ++s) {
+        const char* h = s;
+        const char* n = needle;
+        while (*n && *h && fold(*h) == fold(*n)) {
+            ++h;
+            ++n;
+        }
+        if (!*n)
+            return s;
+        if (!*s)
+            return nullptr;
+    }
+}
+
+} // namespace
+
+TEST(StrIStr, AgreesWithTheReferenceOnRandomText)
+{
+    // A small alphabet makes near-misses and overlapping matches common.
+    const char alphabet[] = "aAbB<>=\"/ .:";
+    unsigned seed = 12345;
+    const auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string hay, needle;
+        for (unsigned i = next() % 40; i > 0; --i)
+            hay += alphabet[next() % (sizeof alphabet - 1)];
+        for (unsigned i = 1 + next() % 5; i > 0; --i)
+            needle += alphabet[next() % (sizeof alphabet - 1)];
+        ASSERT_EQ(StrIStr(hay.c_str(), needle.c_str()), naiveStrIStr(hay.c_str(), needle.c_str()))
+            << "hay=" << hay << " needle=" << needle;
+    }
+}
+
 TEST(UrlEncode, EncodesTheTenCharactersAndHighBytes)
 {
     const std::pair<std::string, std::string> cases[] = {
