@@ -26,6 +26,20 @@ std::string_view trimLeft(std::string_view text)
     return text.substr(b);
 }
 
+// A hash of one word, mixed so that sums of several stay well spread.
+std::uint64_t wordHash(std::string_view word)
+{
+    std::uint64_t h = 1469598103934665603ULL; // FNV-1a
+    for (const char c : word) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
 std::string_view trimRight(std::string_view text)
 {
     auto e = text.size();
@@ -109,6 +123,45 @@ WordOrderMatcher::WordOrderMatcher(const std::string& phrase)
     std::sort(m_blank.begin(), m_blank.end());
     if (m_solid.size() == 1)
         m_onlySolidTrimmed = Trim(m_solid.front());
+
+    m_simple = m_blank.empty() && m_solid.size() >= 2
+        && std::all_of(m_solid.begin(), m_solid.end(), [](const std::string& w) {
+               return !isBlankChar(w.front()) && !isBlankChar(w.back());
+           });
+    if (m_simple) {
+        m_joinedLength = m_solid.size() - 1;
+        for (const auto& w : m_solid) {
+            m_joinedLength += w.size();
+            m_wordHashSum += wordHash(w);
+        }
+    }
+}
+
+bool WordOrderMatcher::matchesSimple(std::string_view term) const
+{
+    if (term.size() != m_joinedLength)
+        return false;
+    std::array<std::string_view, MaxOrderedWords> pieces;
+    std::size_t pieceCount = 0;
+    std::uint64_t hashSum = 0;
+    std::string_view::size_type from = 0;
+    for (;;) {
+        if (pieceCount == m_solid.size())
+            return false;
+        const auto space = term.find(' ', from);
+        const auto piece = term.substr(from, space == std::string_view::npos ? std::string_view::npos : space - from);
+        hashSum += wordHash(piece);
+        pieces[pieceCount++] = piece;
+        if (space == std::string_view::npos)
+            break;
+        from = space + 1;
+    }
+    if (pieceCount != m_solid.size() || hashSum != m_wordHashSum)
+        return false;
+    // Equal sums may still be a coincidence: compare the sorted pieces with the sorted words.
+    std::sort(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(pieceCount));
+    return std::equal(m_solid.begin(), m_solid.end(), pieces.begin(),
+                      [](const std::string& w, std::string_view p) { return std::string_view(w) == p; });
 }
 
 bool WordOrderMatcher::Matches(std::string_view term) const
@@ -119,6 +172,8 @@ bool WordOrderMatcher::Matches(std::string_view term) const
         return term.empty();
     if (m_solid.size() == 1) // the blank words all trim away around the one solid word
         return term == m_onlySolidTrimmed;
+    if (m_simple)
+        return matchesSimple(term);
 
     // The term's pieces between its spaces; at most one per word of the phrase.
     const std::size_t wordCount = m_solid.size() + m_blank.size();

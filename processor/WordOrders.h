@@ -5,6 +5,7 @@
 // phrase of up to MaxOrderedWords words.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,14 @@ public:
     bool Matches(std::string_view term) const;
 
 private:
+    bool matchesSimple(std::string_view term) const;
+
     bool m_tooManyWords = false;
+    // No blank word and no word with blank characters at its ends: trimming then changes
+    // nothing, and a term matches exactly when its pieces are the words in some sequence.
+    bool m_simple = false;
+    std::size_t m_joinedLength = 0;     // the words joined by single spaces
+    std::uint64_t m_wordHashSum = 0;    // sum of the words' mixed hashes (order-blind)
     std::vector<std::string> m_solid; // sorted
     std::vector<std::string> m_blank; // sorted
     std::string m_onlySolidTrimmed;   // with exactly one solid word: that word trimmed

@@ -305,7 +305,7 @@ TEST(WordOrders, MatcherPicksTheSameRowAsTheListedOrders)
     // Terms near the orders: an order itself, changed a little, or a fresh phrase.
     auto makeTerm = [&](const std::vector<std::string>& orders) {
         std::string term = orders.empty() ? makePhrase(pick(4)) : orders[pick(orders.size())];
-        switch (pick(7)) {
+        switch (pick(8)) {
         case 0: return term;
         case 1: return term + " ";
         case 2: return " " + term;
@@ -322,6 +322,10 @@ TEST(WordOrders, MatcherPicksTheSameRowAsTheListedOrders)
             return term;
         }
         case 5: return term + " " + vocabulary[pick(vocabulary.size())];
+        case 6: // one character changed: same length, other words
+            if (!term.empty())
+                term[pick(term.size())] = "abs \t"[pick(5)];
+            return term;
         default: return makePhrase(pick(6));
         }
     };
