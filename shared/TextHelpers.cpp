@@ -63,10 +63,24 @@ const char* StrIStr(const char* haystack, const char* needle)
 
     // Result pages are long and the needles are markup: anchor the scan on a needle byte that
     // has no case, found with strchr, instead of comparing at every byte of the haystack.
+    // Markup punctuation is rarer than blanks and dots in a page, so it makes the better anchor.
+    const auto anchorRank = [](char c) {
+        if (foldAZ(c) >= 'a' && foldAZ(c) <= 'z')
+            return 0; // has a case: cannot anchor a case-blind search
+        if (c == ' ' || c == '.' || c == '/')
+            return 1;
+        return std::strchr("<>=\"'#|;!", c) ? 3 : 2;
+    };
     std::size_t anchor = 0;
-    while (needle[anchor] && foldAZ(needle[anchor]) >= 'a' && foldAZ(needle[anchor]) <= 'z')
-        ++anchor;
-    if (needle[anchor]) {
+    int bestRank = 0;
+    for (std::size_t i = 0; needle[i]; ++i) {
+        const int rank = anchorRank(needle[i]);
+        if (rank > bestRank) {
+            bestRank = rank;
+            anchor = i;
+        }
+    }
+    if (bestRank > 0) {
         const char anchorByte = needle[anchor];
         // The first candidate's anchor lies at least `anchor` bytes into the haystack.
         const char* from = haystack;
