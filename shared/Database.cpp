@@ -124,6 +124,7 @@ struct Query::Impl {
     void bindParameters(const std::vector<std::pair<std::string, Value>>& params);
     Value readColumn(int i);
     long affectedRows();
+    void execute(Query& query); // one run of a prepared statement, committed
 };
 
 void Connection::Impl::releaseQueries()
@@ -600,23 +601,38 @@ void Query::execSql()
 {
     close();
     prepare();
-    fb::Attachment& attachment = m_impl->attachment();
-    fb::Statement& statement = *m_impl->statement;
-    m_impl->bindParameters(m_params);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_impl->execute(*this);
+            return;
+        } catch (const Error& e) {
+            // Another connection changed the same row and committed while this statement
+            // waited for it. The statement's own transaction has rolled back, so running it
+            // once more is safe; it then works on the committed row.
+            if (e.code() != isc_deadlock || attempt == 2)
+                throw;
+        }
+    }
+}
+
+void Query::Impl::execute(Query& query)
+{
+    fb::Attachment& attachment = this->attachment();
+    bindParameters(query.m_params);
     fb::Transaction transaction(attachment);
     fb::Status status;
-    XSQLDA* in = m_impl->input.count() ? m_impl->input.get() : nullptr;
-    if (m_impl->statementType == isc_info_sql_stmt_exec_procedure && m_impl->output.count()) {
-        isc_dsql_execute2(status.get(), transaction.handle(), statement.handle(), fb::Dialect, in,
-                          m_impl->output.get());
+    XSQLDA* in = input.count() ? input.get() : nullptr;
+    if (statementType == isc_info_sql_stmt_exec_procedure && output.count()) {
+        isc_dsql_execute2(status.get(), transaction.handle(), statement->handle(), fb::Dialect, in,
+                          output.get());
         status.check();
     } else {
-        isc_dsql_execute(status.get(), transaction.handle(), statement.handle(), fb::Dialect, in);
+        isc_dsql_execute(status.get(), transaction.handle(), statement->handle(), fb::Dialect, in);
         status.check();
-        if (isSelect(m_impl->statementType))
-            statement.closeCursor();
+        if (isSelect(statementType))
+            statement->closeCursor();
     }
-    m_rowsAffected = m_impl->affectedRows();
+    query.m_rowsAffected = affectedRows();
     transaction.commit();
 }
 

@@ -1,10 +1,14 @@
 // The database access layer and the schema, against the real embedded engine.
 #include "shared/Database.h"
+#include "shared/FirebirdHandles.h"
+#include "shared/SqlParameters.h"
 #include "support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorist;
@@ -512,6 +516,31 @@ TEST_F(DatabaseTest, ParameterValuesOfEachType)
     EXPECT_EQ(q.field(0).asInteger(), 1);
 }
 
+TEST(SqlParameters, NamesFoundOutsideLiteralsAndComments)
+{
+    const struct {
+        const char* sql;
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<int> placeholders;
+    } cases[] = {
+        {"select * from sites where clientid=:clientid", "select * from sites where clientid=?",
+         {"clientid"}, {0}},
+        {"x=:a and y=:B and z=:A", "x=? and y=? and z=?", {"a", "B"}, {0, 1, 0}},
+        {"k=':a' and j='it''s :b' and :c", "k=':a' and j='it''s :b' and ?", {"c"}, {0}},
+        {"\"odd:name\" = :p1_$x", "\"odd:name\" = ?", {"p1_$x"}, {0}},
+        {"a -- :x\n/* :y */ :z", "a -- :x\n/* :y */ ?", {"z"}, {0}},
+        {"from rdb$database where t=': ' and u=:9 and v=: w", "from rdb$database where t=': ' and u=:9 and v=: w", {}, {}},
+        {"k='unterminated :a", "k='unterminated :a", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const db::ParsedSql p = db::parseSqlParameters(c.sql);
+        EXPECT_EQ(p.text, c.text) << c.sql;
+        EXPECT_EQ(p.names, c.names) << c.sql;
+        EXPECT_EQ(p.placeholders, c.placeholders) << c.sql;
+    }
+}
+
 // --- Values as read back
 
 TEST_F(DatabaseTest, ColumnTypesMapToValues)
@@ -628,6 +657,33 @@ TEST_F(DatabaseTest, ChangesAreSeenByAnotherConnectionAtOnce)
     writer.setSql("update keywords set lastrankdate='TODAY' where keyword='new'");
     writer.execSql();
     EXPECT_EQ(m_db.scalar("select count(*) from keywords where lastrankdate is null").asInteger(), 0);
+}
+
+TEST_F(DatabaseTest, StatementMeetingAConcurrentChangeRunsAgainAfterIt)
+{
+    m_db.exec("insert into keywords (clientid,keyword) values (0,'k')");
+
+    // Another connection changes the row in a transaction that commits 300 ms later.
+    const std::string dpb = {isc_dpb_version1, isc_dpb_user_name, 6, 'S', 'Y', 'S', 'D', 'B', 'A'};
+    db::fb::Attachment other = db::fb::Attachment::attach(m_db.path(), dpb);
+    db::fb::Transaction transaction(other);
+    db::fb::Status status;
+    isc_dsql_execute_immediate(status.get(), other.handle(), transaction.handle(), 0,
+                               "update keywords set searchcount=5", db::fb::Dialect, nullptr);
+    ASSERT_FALSE(status.failed());
+    std::thread committer([&transaction] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        transaction.commit();
+    });
+
+    db::Query q(m_db.connection());
+    q.setSql("update keywords set lastrankdate='TODAY' where clientid=0");
+    EXPECT_NO_THROW(q.execSql());
+    committer.join();
+    EXPECT_EQ(q.rowsAffected(), 1);
+    // Both changes stand.
+    EXPECT_EQ(m_db.scalar("select searchcount from keywords").asInteger(), 5);
+    EXPECT_EQ(m_db.scalar("select lastrankdate from keywords").asTimestamp(), db::Timestamp::today());
 }
 
 // --- Bad input
