@@ -39,6 +39,13 @@ std::string resolveDatabasePath(const std::string& path)
 {
     if (path.empty() || path[0] == '/')
         return path;
+    // "host:path" (or "inet://host/path") names a server: the client library takes it as is.
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos) {
+        const size_t slash = path.find('/');
+        if (slash > colon || path.find('/', slash + 1) > colon)
+            return path;
+    }
     return dataDirectory() + "/" + path;
 }
 

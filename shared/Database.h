@@ -82,7 +82,8 @@ void ensureEmbeddedEnvironment(const std::string& folder);
 // $XDG_DATA_HOME/quorist (default ~/.local/share/quorist).
 std::string dataDirectory();
 
-// A relative database path is taken relative to dataDirectory(); an absolute one stays.
+// A relative database path is taken relative to dataDirectory(); an absolute one stays, and so
+// does a connection string naming a server ("host:path", "host/port:path").
 std::string resolveDatabasePath(const std::string& path);
 
 class Connection final {

@@ -73,6 +73,10 @@ TEST(DatabaseEnvironment, DataDirectoryFollowsXdgDataHome)
     EXPECT_EQ(db::dataDirectory(), "/data/home/quorist");
     EXPECT_EQ(db::resolveDatabasePath("quorist101.gdb"), "/data/home/quorist/quorist101.gdb");
     EXPECT_EQ(db::resolveDatabasePath("/srv/q.gdb"), "/srv/q.gdb");
+    EXPECT_EQ(db::resolveDatabasePath("sub/q.gdb"), "/data/home/quorist/sub/q.gdb");
+    EXPECT_EQ(db::resolveDatabasePath("dbhost/3051:/srv/q.gdb"), "dbhost/3051:/srv/q.gdb");
+    EXPECT_EQ(db::resolveDatabasePath("dbhost:q.gdb"), "dbhost:q.gdb");
+    EXPECT_EQ(db::resolveDatabasePath("sub/dir/a:b.gdb"), "/data/home/quorist/sub/dir/a:b.gdb");
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(db::dataDirectory(), "/home/someone/.local/share/quorist");
