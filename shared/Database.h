@@ -56,7 +56,9 @@ public:
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
     // Conversions follow the database's: NULL reads as 0, "" or a zero timestamp;
-    // text that is not a number reads as 0 through asInteger/asDouble.
+    // text that is not a number reads as 0 through asInteger/asDouble; a double read as an
+    // integer is rounded. A date read as a number, a number read as a date and text that is
+    // no date ("YYYY-MM-DD" or "MM/DD/YYYY", optionally " HH:MM:SS") throw Error.
     std::int64_t asInteger() const;
     double asDouble() const;
     std::string asString() const; // timestamps as "YYYY-MM-DD" (with " HH:MM:SS" when a time is set)
@@ -146,7 +148,9 @@ public:
     void open();    // runs a select and fetches every row; throws Error
     void close();
     bool active() const { return m_active; }
-    void execSql(); // runs any statement (a select's rows are discarded); throws Error
+    // Runs any statement (a select's rows are discarded); throws Error. A statement that meets
+    // a row another connection changed and committed meanwhile (update conflict) runs once more.
+    void execSql();
     long rowsAffected() const { return m_rowsAffected; }
 
     // Walking an open result.
