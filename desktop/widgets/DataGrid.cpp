@@ -124,6 +124,8 @@ void DataGrid::setDefinition(const GridDefinition& definition)
                                                  : std::function<bool(const QString&)>(
                                                      [](const QString&) { return false; }));
     m_header->setSortIndicatorShown(o.headerSort);
+    m_header->setSectionsClickable(true);
+    m_header->setFirstSectionMovable(true);
     m_header->setFilterButtons(o.filtering);
     m_header->setDragToGroup(o.showGroupPanel);
     m_groupPanel->setVisible(o.showGroupPanel);
