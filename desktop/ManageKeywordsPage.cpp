@@ -107,6 +107,7 @@ ManageKeywordsPage::ManageKeywordsPage(TfrmMain& frmMain)
     timerManageKeywordProgress = new QTimer(this);
     timerManageKeywordProgress->setObjectName(QStringLiteral("timerManageKeywordProgress"));
     timerManageKeywordProgress->setInterval(RefreshInterval);
+    timerManageKeywordProgress->setTimerType(Qt::PreciseTimer); // a steady 45 s period
 
     connect(Button1, &QPushButton::clicked, this, &ManageKeywordsPage::Button1Click);
     connect(btnManageDeleteKeyword, &QPushButton::clicked, this, &ManageKeywordsPage::btnManageDeleteKeywordClick);

@@ -1,5 +1,6 @@
 #include "desktop/TfrmAbout.h"
 
+#include "desktop/Resources.h"
 #include "desktop/WindowPlacement.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,7 @@ namespace quorist::desktop {
 TfrmAbout::TfrmAbout(QWidget* owner)
     : QDialog(owner)
 {
+    initResources();
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Quorist"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -10,6 +10,7 @@
 #include "desktop/TfrmPreferences.h"
 #include "desktop/TfrmSites.h"
 #include "desktop/TfrmStartup.h"
+#include "desktop/Resources.h"
 #include "desktop/WindowPlacement.h"
 #include "shared/Database.h"
 #include "shared/IniFile.h"
@@ -50,6 +51,7 @@ TfrmMain::TfrmMain(TdmMain& dm, ModalRunner runModal, QWidget* parent)
     , m_dm(dm)
     , m_runModal(std::move(runModal))
 {
+    initResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quorist"));
     resize(720, 520);
@@ -269,6 +271,7 @@ void TfrmMain::Copytoclipboard2Click()
 
 QString TfrmMain::defaultHelpUrl()
 {
+    initResources();
     // The help page travels inside the program; it is written beside the database so a
     // browser can open it as a file.
     const QString folder = QString::fromStdString(db::dataDirectory());

@@ -1,5 +1,6 @@
 #include "desktop/TfrmSplash.h"
 
+#include "desktop/Resources.h"
 #include "desktop/WindowPlacement.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@ namespace quorist::desktop {
 TfrmSplash::TfrmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
+    initResources();
     setObjectName(QStringLiteral("frmSplash"));
     setFixedSize(450, 300);
     Image1 = new QLabel(this);

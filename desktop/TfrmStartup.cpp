@@ -1,6 +1,7 @@
 #include "desktop/TfrmStartup.h"
 
 #include "desktop/TdmMain.h"
+#include "desktop/Resources.h"
 #include "desktop/WindowPlacement.h"
 #include "shared/TextHelpers.h"
 
@@ -58,6 +59,7 @@ TfrmStartup::TfrmStartup(TdmMain& dm, QWidget* owner)
     : QDialog(owner)
     , m_dm(dm)
 {
+    initResources();
     setObjectName(QStringLiteral("frmStartup"));
     setWindowTitle(QStringLiteral("Welcome"));
     setFixedSize(521, 284);

@@ -3,6 +3,7 @@
 // window goes and the main window runs until it is closed.
 
 #include "desktop/ExceptionBox.h"
+#include "desktop/Resources.h"
 #include "desktop/TApplication.h"
 #include "desktop/TdmMain.h"
 #include "desktop/TfrmGraphs.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     try {
         QApplication::setApplicationName(QStringLiteral("quorist"));
         QApplication::setApplicationDisplayName(QStringLiteral("Quorist"));
+        initResources();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quorist64.png")));
 
         auto frmSplash = std::make_unique<TfrmSplash>();

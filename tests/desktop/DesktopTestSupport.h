@@ -1,0 +1,70 @@
+#pragma once
+// Shared set-up of wardview's tests: one QApplication for the process (offscreen unless the
+// environment names a platform), a settings home and a database of their own, scripted
+// message boxes, and a data module whose starts of wardbatch are recorded, not run.
+
+#include "desktop/TdmMain.h"
+#include "shared/IniFile.h"
+#include "support/TempDatabase.h"
+#include "support/TempHome.h"
+#include "widgets/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorist::test {
+
+inline QApplication& desktopApp()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "wardview-test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: a QApplication torn down among the exit handlers crashes in Qt's own
+    // statics.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct StartedProcess {
+    QString program;
+    QStringList args;
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    DesktopTest() { desktopApp(); }
+
+    // A data module on the test's database (or on `databasePath` when given).
+    desktop::TdmMain& makeDataModule(const std::string& databasePath = {})
+    {
+        home.writeSettings("[settings]\nDatabase=" + (databasePath.empty() ? db.path() : databasePath) + "\n");
+        dm = std::make_unique<desktop::TdmMain>(IniFile(), [this](const std::exception& e) {
+            createErrors.push_back(e.what());
+        });
+        dm->setProcessStarter([this](const QString& program, const QStringList& args) {
+            started.push_back({program, args});
+            return true;
+        });
+        return *dm;
+    }
+
+    long long count(const std::string& sql) { return db.scalar(sql).asInteger(); }
+
+    TempHome home;
+    TempDatabase db;
+    widgets::ScriptedDialogs dialogs;
+    widgets::Dialogs::ScopedInstance scopedDialogs{dialogs};
+    std::unique_ptr<desktop::TdmMain> dm;
+    std::vector<std::string> createErrors;
+    std::vector<StartedProcess> started;
+};
+
+} // namespace quorist::test

@@ -1,0 +1,289 @@
+// The first-run wizard: its pages and button states, the comma rewrite of the keyword box,
+// and what Finish and the close box store and start; run from the main window's creation
+// when the sites table is empty.
+
+#include "DesktopTestSupport.h"
+
+#include "desktop/ManageKeywordsPage.h"
+#include "desktop/TfrmMain.h"
+#include "desktop/TfrmStartup.h"
+#include "widgets/DataGrid.h"
+#include "widgets/QueryModel.h"
+#include "widgets/TableModel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace quorist;
+using namespace quorist::test;
+using quorist::desktop::TdmMain;
+using quorist::desktop::TfrmMain;
+using quorist::desktop::TfrmStartup;
+
+namespace {
+
+class WizardTest : public DesktopTest {
+protected:
+    std::unique_ptr<TfrmStartup> makeWizard()
+    {
+        if (!dm)
+            makeDataModule();
+        return std::make_unique<TfrmStartup>(*dm, nullptr);
+    }
+
+    static void goToFinal(TfrmStartup& w)
+    {
+        for (int i = 0; i < 3; ++i)
+            w.btnNextClick();
+        ASSERT_EQ(w.dxPageControl1->currentWidget(), w.tabFinal);
+    }
+
+    std::vector<std::string> storedKeywords()
+    {
+        std::vector<std::string> out;
+        db::Query q(db.connection());
+        q.setSql("select keyword from keywords order by keywordid");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out.push_back(q.fieldByName("keyword").asString());
+        return out;
+    }
+};
+
+TEST_F(WizardTest, WindowAndFirstPage)
+{
+    auto w = makeWizard();
+    EXPECT_EQ(w->windowTitle(), "Welcome");
+    EXPECT_EQ(w->size(), QSize(521, 284));
+    EXPECT_EQ(w->Image1->size(), QSize(100, 250));
+    ASSERT_NE(w->Image1->pixmap().isNull(), true) << "the wizard picture (JPEG) did not load";
+    EXPECT_EQ(w->dxPageControl1->currentWidget(), w->tabWelcome);
+    EXPECT_FALSE(w->btnPrev->isEnabled());
+    EXPECT_TRUE(w->btnNext->isEnabled());
+    EXPECT_FALSE(w->btnClose->isEnabled());
+    EXPECT_TRUE(w->btnNext->isDefault());
+    EXPECT_EQ(w->btnPrev->text(), "&Previous");
+    EXPECT_EQ(w->btnNext->text(), "&Next");
+    EXPECT_EQ(w->btnClose->text(), "&Finish");
+}
+
+TEST_F(WizardTest, ButtonStatesAndFocusOnEveryPage)
+{
+    auto w = makeWizard();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+
+    struct Expect {
+        QWidget* page;
+        bool prev, next, finish;
+        QPushButton* defaultButton;
+        QWidget* focus; // null: not checked
+    };
+    const std::vector<Expect> forward = {
+        {w->tabSiteSetup, true, true, false, w->btnNext, w->edMainWebSite},
+        {w->tabKeywords, true, true, false, w->btnNext, w->memoKeywords},
+        {w->tabFinal, true, false, true, w->btnClose, w->btnClose},
+    };
+    auto check = [&](const Expect& e) {
+        SCOPED_TRACE(e.page->objectName().toStdString());
+        EXPECT_EQ(w->dxPageControl1->currentWidget(), e.page);
+        EXPECT_EQ(w->btnPrev->isEnabled(), e.prev);
+        EXPECT_EQ(w->btnNext->isEnabled(), e.next);
+        EXPECT_EQ(w->btnClose->isEnabled(), e.finish);
+        for (QPushButton* b : {w->btnPrev, w->btnNext, w->btnClose})
+            EXPECT_EQ(b->isDefault(), b == e.defaultButton) << b->objectName().toStdString();
+        if (e.focus) {
+            EXPECT_EQ(w->focusWidget(), e.focus);
+        }
+    };
+    for (const Expect& e : forward) {
+        w->btnNextClick();
+        check(e);
+    }
+    // Next on the last page does nothing.
+    w->btnNextClick();
+    check(forward.back());
+
+    // And back again.
+    w->btnPrevClick();
+    check(forward[1]);
+    w->btnPrevClick();
+    check(forward[0]);
+    w->btnPrevClick();
+    check({w->tabWelcome, false, true, false, w->btnNext, nullptr});
+    w->btnPrevClick();
+    check({w->tabWelcome, false, true, false, w->btnNext, nullptr});
+}
+
+TEST_F(WizardTest, CommaListsBecomeOneKeywordALineOnTheFinalPage)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"hotels,motels,inns", "hotels\nmotels\ninns"},
+        {"hotels, motels, inns", "hotels\nmotels\ninns"},
+        {"a,  b", "a\n b"},          // only one blank after a comma goes
+        {"one\ntwo, three", "one\ntwo\nthree"},
+        {"no commas", "no commas"},
+    };
+    for (const auto& [typed, shown] : cases) {
+        auto w = makeWizard();
+        w->memoKeywords->setPlainText(typed);
+        goToFinal(*w);
+        EXPECT_EQ(w->memoKeywords->toPlainText(), shown) << typed.toStdString();
+        // Going back shows the rewritten list.
+        w->btnPrevClick();
+        EXPECT_EQ(w->memoKeywords->toPlainText(), shown);
+    }
+}
+
+TEST_F(WizardTest, FinishStoresThePrimaryDomainAndEachKeywordThenStartsWardbatch)
+{
+    auto w = makeWizard();
+    w->btnNextClick();
+    w->edMainWebSite->setText("  http://www.Example.com/some/page.html  ");
+    w->btnNextClick();
+    w->memoKeywords->setPlainText("Blue Hotels, motels,\n\n   \njoe's pizza\nmotels");
+    w->btnNextClick();
+    w->btnCloseClick();
+
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    db::Query q(db.connection());
+    q.setSql("select clientid, site, sitetype, isactive from sites");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName("site").asString(), "Example.com");
+    EXPECT_EQ(q.fieldByName("sitetype").asString(), "Main Site");
+    EXPECT_EQ(q.fieldByName("clientid").asInteger(), 0);
+    EXPECT_EQ(q.fieldByName("isactive").asString(), "Y");
+
+    // Blank lines skipped, capitals kept, duplicates inserted twice, apostrophes stored.
+    EXPECT_EQ(storedKeywords(), (std::vector<std::string>{"Blue Hotels", "motels", "joe's pizza", "motels"}));
+    EXPECT_EQ(count("select count(*) from keywords where clientid=0 and lastrankdate is null"), 4);
+
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].args, QStringList{"2"});
+    EXPECT_TRUE(started[0].program.endsWith("/wardbatch"));
+}
+
+TEST_F(WizardTest, BlankSiteInsertsNoSiteButKeywordsAndWardbatchStillGo)
+{
+    auto w = makeWizard();
+    w->edMainWebSite->setText(" \t ");
+    w->memoKeywords->setPlainText("shoes");
+    goToFinal(*w);
+    w->btnCloseClick();
+    EXPECT_EQ(count("select count(*) from sites"), 0);
+    EXPECT_EQ(storedKeywords(), std::vector<std::string>{"shoes"});
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(WizardTest, FinishWithBothBoxesEmptyInsertsNothingAndStillStartsWardbatch)
+{
+    auto w = makeWizard();
+    goToFinal(*w);
+    w->btnCloseClick();
+    EXPECT_EQ(count("select count(*) from sites"), 0);
+    EXPECT_EQ(count("select count(*) from keywords"), 0);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(WizardTest, AFailedInsertIsNotReportedAndTheOthersGoOn)
+{
+    auto w = makeWizard();
+    w->edMainWebSite->setText(QString(120, 'a') + ".com"); // longer than the column
+    w->memoKeywords->setPlainText(QString(101, 'k') + "\nshort");
+    goToFinal(*w);
+    w->btnCloseClick();
+    EXPECT_EQ(count("select count(*) from sites"), 0);
+    EXPECT_EQ(storedKeywords(), std::vector<std::string>{"short"});
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(WizardTest, ClosingWithTheCloseBoxStoresAndStartsNothing)
+{
+    auto w = makeWizard();
+    w->edMainWebSite->setText("example.com");
+    w->memoKeywords->setPlainText("shoes");
+    goToFinal(*w);
+    w->show();
+    w->close(); // the close box
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(count("select count(*) from sites"), 0);
+    EXPECT_EQ(count("select count(*) from keywords"), 0);
+    EXPECT_TRUE(started.empty());
+}
+
+// --- run from the main window ---
+
+TEST_F(WizardTest, EmptySitesTableRunsTheWizardBeforeTheFirstFillAndTheWindowIsShown)
+{
+    makeDataModule();
+    int runs = 0;
+    TfrmMain frmMain(*dm, [&](QDialog& dialog) {
+        ++runs;
+        auto* w = qobject_cast<TfrmStartup*>(&dialog);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return 0;
+        // Owned by the main window, which is not shown yet and whose page is not filled yet.
+        auto* window = qobject_cast<TfrmMain*>(w->parentWidget());
+        EXPECT_NE(window, nullptr);
+        if (window) {
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_EQ(window->tabManageKeywords->dsKeywordList->rowCount(), 0);
+        }
+        w->edMainWebSite->setText("www.example.com");
+        w->memoKeywords->setPlainText("hotels, motels, inns");
+        for (int i = 0; i < 3; ++i)
+            w->btnNextClick();
+        w->btnCloseClick();
+        return w->result();
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(count("select count(*) from sites where site='example.com'"), 1);
+    EXPECT_EQ(started.size(), 1u);
+    // The wizard's keywords are already in the page, counted as remaining.
+    EXPECT_EQ(frmMain.tabManageKeywords->dsKeywordList->rowCount(), 3);
+    EXPECT_TRUE(frmMain.tabManageKeywords->labManageKeywordsStats2->isVisibleTo(frmMain.tabManageKeywords));
+    EXPECT_EQ(frmMain.tabManageKeywords->labManageKeywordsStats2->text(), "3 remaining");
+}
+
+TEST_F(WizardTest, ClosedWizardRunsAgainAtTheNextStartWhileSitesStayEmpty)
+{
+    makeDataModule();
+    int runs = 0;
+    auto closeIt = [&](QDialog& d) {
+        ++runs;
+        d.reject();
+        return d.result();
+    };
+    { TfrmMain first(*dm, closeIt); }
+    { TfrmMain second(*dm, closeIt); }
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(WizardTest, OnlyRemovedSitesRunNoWizard)
+{
+    db.exec("insert into sites(clientid,sitetype,site,isactive) values (0,'Main Site','old.com','N')");
+    makeDataModule();
+    int runs = 0;
+    TfrmMain frmMain(*dm, [&](QDialog&) { ++runs; return 0; });
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(WizardTest, SitesOfAnotherClientRunNoWizard)
+{
+    db.exec("insert into clients(clientid,daysbetweenranking) values (7,1)");
+    db.exec("insert into sites(clientid,sitetype,site) values (7,'Main Site','other.com')");
+    makeDataModule();
+    int runs = 0;
+    TfrmMain frmMain(*dm, [&](QDialog&) { ++runs; return 0; });
+    EXPECT_EQ(runs, 0);
+}
+
+} // namespace
