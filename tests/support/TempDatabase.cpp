@@ -101,6 +101,11 @@ int run(const std::vector<std::string>& args, std::string& output)
 
 } // namespace
 
+void TempDatabase::prepareEngine()
+{
+    ProcessFolder::instance();
+}
+
 void TempDatabase::createFile(const std::string& path)
 {
     ProcessFolder::instance();

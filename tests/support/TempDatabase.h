@@ -47,6 +47,9 @@ public:
 
     // Makes a new database file at `path` from the schema (the file must not exist).
     static void createFile(const std::string& path);
+    // Points the embedded engine's configuration and lock files at this process's private
+    // folder, which lasts until the process ends. TempHome calls it before it moves the XDG homes.
+    static void prepareEngine();
 
 private:
     std::string m_dir;

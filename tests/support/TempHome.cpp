@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include "support/TempDatabase.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@ void restore(const char* name, const std::string& value, bool had)
 
 TempHome::TempHome()
 {
+    TempDatabase::prepareEngine();
     char tmpl[] = "/tmp/quorist-home-XXXXXX";
     if (!mkdtemp(tmpl))
         throw std::runtime_error("cannot create a temporary folder");
