@@ -161,12 +161,17 @@ QString formatDateTime(const QDateTime& value, const QString& format, bool withT
 {
     if (!value.isValid())
         return {};
+    return formatDateTime(value.date(), value.time(), format, withTime, locale);
+}
+
+QString formatDateTime(const QDate& d, const QTime& t, const QString& format, bool withTime, const QLocale& locale)
+{
+    if (!d.isValid())
+        return {};
     if (format.isEmpty()) {
-        const QString date = locale.toString(value.date(), QLocale::ShortFormat);
-        return withTime ? date + u' ' + locale.toString(value.time(), QLocale::ShortFormat) : date;
+        const QString date = locale.toString(d, QLocale::ShortFormat);
+        return withTime ? date + u' ' + locale.toString(t, QLocale::ShortFormat) : date;
     }
-    const QDate d = value.date();
-    const QTime t = value.time();
     QString out;
     bool lastWasHour = false;
     for (int i = 0; i < format.size();) {
@@ -232,7 +237,7 @@ QString formatValue(const QVariant& value, FieldType type, const QString& format
     case FieldType::Text:
         return value.toString();
     case FieldType::Date:
-        return formatDateTime(QDateTime(value.toDate(), QTime(0, 0)), format, false, locale);
+        return formatDateTime(value.toDate(), QTime(0, 0), format, false, locale);
     case FieldType::DateTime:
         return formatDateTime(value.toDateTime(), format, true, locale);
     }

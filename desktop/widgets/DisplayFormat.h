@@ -26,6 +26,9 @@ namespace quorist::widgets {
 QString formatNumber(double value, const QString& format, const QLocale& locale = QLocale());
 QString formatDateTime(const QDateTime& value, const QString& format, bool withTime,
                        const QLocale& locale = QLocale());
+// The same from a date and a time of day (no time-zone work: fast for many cells).
+QString formatDateTime(const QDate& date, const QTime& time, const QString& format, bool withTime,
+                       const QLocale& locale = QLocale());
 // Formats a value of the given field type; a null QVariant gives "".
 QString formatValue(const QVariant& value, FieldType type, const QString& format,
                     const QLocale& locale = QLocale());

@@ -97,7 +97,7 @@ void MemData::setFieldValue(const QString& name, const QVariant& value)
 {
     const int field = requireField(name);
     if (m_appending) {
-        m_buffer[field] = convertValue(field, value);
+        m_buffer[field] = value; // converted as the row is posted
         return;
     }
     if (m_current < 0 || m_current >= recordCount())
@@ -111,7 +111,7 @@ QVariant MemData::fieldValue(const QString& name) const
 {
     const int field = requireField(name);
     if (m_appending)
-        return m_buffer[field];
+        return convertValue(field, m_buffer[field]);
     return value(m_current, field);
 }
 
@@ -145,7 +145,7 @@ QString MemData::asString(const QString& name) const
 {
     const int field = requireField(name);
     if (m_appending) {
-        const QVariant& v = m_buffer[field];
+        const QVariant v = convertValue(field, m_buffer[field]);
         return v.isValid() ? v.toString() : QString();
     }
     return value(m_current, field).toString();

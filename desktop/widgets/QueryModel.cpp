@@ -20,7 +20,9 @@ QVariant toVariant(const db::Value& v)
         return QString::fromStdString(v.asString());
     case db::Value::Type::Timestamp: {
         const db::Timestamp t = v.asTimestamp();
-        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+        // UTC only to skip the time-zone look-up of a local date-time; the model keeps the
+        // wall-clock date and time as they stand.
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
     }
     }
     return {};

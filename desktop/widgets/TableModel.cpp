@@ -28,30 +28,42 @@ qint64 toInteger(const QVariant& v)
     return ok && std::isfinite(d) ? qRound64(d) : 0;
 }
 
-// Dates are kept as seconds counted from the start of Julian day 0.
+// Dates are kept as seconds counted from the start of Julian day 0. Dates and times are
+// taken apart without building local date-times, which costs a time-zone look-up each.
 bool toSeconds(const QVariant& v, bool keepTime, qint64* out)
 {
-    QDateTime dt;
+    QDate date;
+    QTime time(0, 0);
     switch (v.typeId()) {
     case QMetaType::QDate:
-        dt = QDateTime(v.toDate(), QTime(0, 0));
+        date = v.toDate();
         break;
-    case QMetaType::QDateTime:
-        dt = v.toDateTime();
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        date = dt.date();
+        time = dt.time();
         break;
+    }
     default: {
         const QString s = v.toString().trimmed();
-        dt = QDateTime::fromString(s, Qt::ISODate);
-        if (!dt.isValid())
-            dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+        const QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        if (dt.isValid()) {
+            date = dt.date();
+            time = dt.time();
+        } else {
+            date = QDate::fromString(s, Qt::ISODate);
+        }
     }
     }
-    if (!dt.isValid() || !dt.date().isValid())
+    if (!date.isValid())
         return false;
-    const qint64 secs = keepTime && dt.time().isValid() ? dt.time().msecsSinceStartOfDay() / 1000 : 0;
-    *out = dt.date().toJulianDay() * secondsPerDay + secs;
+    const qint64 secs = keepTime && time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+    *out = date.toJulianDay() * secondsPerDay + secs;
     return true;
 }
+
+QDate dateOf(qint64 secs) { return QDate::fromJulianDay(secs / secondsPerDay); }
+QTime timeOf(qint64 secs) { return QTime::fromMSecsSinceStartOfDay(int(secs % secondsPerDay) * 1000); }
 
 } // namespace
 
@@ -76,7 +88,6 @@ int TableModel::addField(const QString& name, FieldType type, int size, const QS
     else
         f.texts.resize(m_rowCount);
     m_fields.push_back(std::move(f));
-    m_nameCache.clear();
     if (!updating())
         endResetModel();
     return fieldCount() - 1;
@@ -96,15 +107,14 @@ void TableModel::setFieldDisplayFormat(int field, const QString& format)
 
 int TableModel::fieldIndex(const QString& name) const
 {
-    const auto it = m_nameCache.constFind(name);
-    if (it != m_nameCache.constEnd())
-        return it.value();
-    for (int i = 0; i < fieldCount(); ++i) {
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_nameCache.insert(name, i);
+    // Names are mostly written as defined: an exact comparison first is much cheaper.
+    const int n = fieldCount();
+    for (int i = 0; i < n; ++i)
+        if (m_fields[i].name == name)
             return i;
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
@@ -120,12 +130,9 @@ QVariant TableModel::load(const Field& f, int row) const
     case FieldType::Text:
         return f.texts[row];
     case FieldType::Date:
-        return QDate::fromJulianDay(f.ints[row] / secondsPerDay);
-    case FieldType::DateTime: {
-        const qint64 s = f.ints[row];
-        return QDateTime(QDate::fromJulianDay(s / secondsPerDay),
-                         QTime::fromMSecsSinceStartOfDay(int(s % secondsPerDay) * 1000));
-    }
+        return dateOf(f.ints[row]);
+    case FieldType::DateTime:
+        return QDateTime(dateOf(f.ints[row]), timeOf(f.ints[row]));
     }
     return {};
 }
@@ -163,11 +170,9 @@ QVariant TableModel::convertValue(int field, const QVariant& value) const
         qint64 secs = 0;
         if (!toSeconds(value, f.type == FieldType::DateTime, &secs))
             return {};
-        Field tmp;
-        tmp.type = f.type;
-        tmp.ints = {secs};
-        tmp.nulls = {0};
-        return load(tmp, 0);
+        if (f.type == FieldType::Date)
+            return dateOf(secs);
+        return QDateTime(dateOf(secs), timeOf(secs));
     }
     }
     return {};
@@ -229,9 +234,17 @@ QString TableModel::displayText(int row, int field, const QString& format) const
     const Field& f = m_fields[field];
     if (f.nulls[row])
         return {};
-    if (f.type == FieldType::Text)
+    const QString& fmt = format.isEmpty() ? f.displayFormat : format;
+    switch (f.type) {
+    case FieldType::Text:
         return f.texts[row];
-    return formatValue(load(f, row), f.type, format.isEmpty() ? f.displayFormat : format);
+    case FieldType::Date:
+        return formatDateTime(dateOf(f.ints[row]), QTime(0, 0), fmt, false);
+    case FieldType::DateTime:
+        return formatDateTime(dateOf(f.ints[row]), timeOf(f.ints[row]), fmt, true);
+    default:
+        return formatValue(load(f, row), f.type, fmt);
+    }
 }
 
 int TableModel::compare(int rowA, int rowB, int field) const
@@ -314,7 +327,6 @@ void TableModel::removeAllFields()
     if (!updating())
         beginResetModel();
     m_fields.clear();
-    m_nameCache.clear();
     m_rowCount = 0;
     if (!updating())
         endResetModel();

@@ -7,7 +7,6 @@
 #include "widgets/FieldType.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -88,7 +87,6 @@ private:
     QVariant load(const Field& f, int row) const;
 
     std::vector<Field> m_fields;
-    mutable QHash<QString, int> m_nameCache; // exact spellings already looked up
     int m_rowCount = 0;
     int m_updateDepth = 0;
 };
