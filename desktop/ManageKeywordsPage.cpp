@@ -28,15 +28,15 @@ widgets::GridDefinition keywordListDefinition()
     widgets::GridColumnDef keyword;
     keyword.fieldName = QStringLiteral("KEYWORD");
     keyword.caption = QStringLiteral("Keyword");
-    keyword.width = 220;
+    keyword.width = 180;
     widgets::GridColumnDef checked;
     checked.fieldName = QStringLiteral("LASTRANKDATE");
     checked.caption = QStringLiteral("Rank Last Checked");
-    checked.width = 115; // a date column: the system's short date
+    checked.width = 125; // a date column: the system's short date
     widgets::GridColumnDef searches;
     searches.fieldName = QStringLiteral("SEARCHCOUNT");
     searches.caption = QStringLiteral("Est. Monthly Searches");
-    searches.width = 130;
+    searches.width = 145;
     searches.alignment = Qt::AlignRight | Qt::AlignVCenter;
     def.columns = {id, keyword, checked, searches};
     def.options.headerSort = true;

@@ -4,6 +4,7 @@
 #include "desktop/LookupPage.h"
 #include "desktop/ManageKeywordsPage.h"
 #include "desktop/MarketSharePage.h"
+#include "desktop/MarketShareReport.h"
 #include "desktop/RankHistoryPage.h"
 #include "desktop/TdmMain.h"
 #include "desktop/TfrmAbout.h"
@@ -68,6 +69,10 @@ TfrmMain::TfrmMain(TdmMain& dm, ModalRunner runModal, QWidget* parent)
     dxSideBar1 = new widgets::SideBar(central);
     dxSideBar1->setObjectName(QStringLiteral("dxSideBar1"));
     dxSideBar1->setFixedWidth(SideBarWidth);
+    // Small captions, so "Keywords" fits the narrow bar without being cut.
+    QFont sideBarFont = dxSideBar1->font();
+    sideBarFont.setPointSizeF(qMin(sideBarFont.pointSizeF(), 8.0));
+    dxSideBar1->setFont(sideBarFont);
     dxSideBar1->addItem(QIcon(QStringLiteral(":/images/lookup.png")), QStringLiteral("Lookup Ranking"), 1);
     dxSideBar1->addItem(QIcon(QStringLiteral(":/images/keywords.png")), QStringLiteral("Manage Keywords"), 2);
     dxSideBar1->addItem(QIcon(QStringLiteral(":/images/history.png")), QStringLiteral("Ranking History"), 3);
@@ -267,6 +272,11 @@ void TfrmMain::Copytoclipboard2Click()
         if (widgets::DataGrid* grid = activePage()->clipboardGrid())
             grid->copyAllToClipboard();
     });
+}
+
+void TfrmMain::Marketshare1Click()
+{
+    RunHandler([this] { RunMarketShareReport(*tabMarketShare); });
 }
 
 QString TfrmMain::defaultHelpUrl()

@@ -30,8 +30,6 @@ TfrmPreferences::TfrmPreferences(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
-    setFixedSize(290, 153);
-    centreOnScreen(*this);
 
     auto* layout = new QGridLayout(this);
     cbAllowBackground = new QCheckBox(QStringLiteral("Allow background process to update rankings"), this);
@@ -56,6 +54,10 @@ TfrmPreferences::TfrmPreferences(QWidget* owner)
         buttons->addWidget(button);
     }
     layout->addLayout(buttons, 3, 0, 1, 2);
+
+    // 290 by 153, wider only when the system's font would cut the check box's text.
+    setFixedSize(QSize(290, 153).expandedTo(QSize(layout->sizeHint().width(), 0)));
+    centreOnScreen(*this);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmPreferences::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

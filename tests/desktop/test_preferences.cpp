@@ -51,7 +51,9 @@ TEST_F(PreferencesTest, WithoutSettingsFileOpensCheckedWithDepth100)
 {
     TfrmPreferences dialog(nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Preferences");
-    EXPECT_EQ(dialog.size(), QSize(290, 153));
+    EXPECT_EQ(dialog.height(), 153);
+    EXPECT_GE(dialog.width(), 290); // wider only when the font needs it
+    EXPECT_GE(dialog.width(), dialog.cbAllowBackground->sizeHint().width());
     EXPECT_TRUE(dialog.cbAllowBackground->isChecked());
     EXPECT_EQ(dialog.edReportDepth->text(), "100");
     EXPECT_FALSE(settingsFileExists());
