@@ -255,3 +255,22 @@ TEST_F(Pass, APassThatRaisesIsDroppedAndTheNextComesAfterTheHour)
     EXPECT_EQ(fake.sleeps, UpdateThread::HourlyWaitSeconds);
     EXPECT_EQ(engines.engine(1).requestCount(), 0u);
 }
+
+TEST(PassClockSystem, WorksFromAThreadOtherThanTheMainOne)
+{
+    application();
+    const PassClock clock = PassClock::system();
+    std::uint32_t first = 0, second = 0;
+    std::int32_t draw = -1;
+    std::thread worker([&] {
+        first = clock.tick();
+        clock.pump(); // the worker's own events, of which it has none
+        clock.sleep(20ms);
+        second = clock.tick();
+        draw = clock.random();
+    });
+    worker.join();
+    EXPECT_GE(static_cast<std::uint32_t>(second - first), 20u);
+    EXPECT_LT(static_cast<std::uint32_t>(second - first), 5000u);
+    EXPECT_GE(draw, 0);
+}
