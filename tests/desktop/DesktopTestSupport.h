@@ -1,8 +1,9 @@
 #pragma once
-// Shared set-up of wardview's tests: one QApplication for the process (offscreen unless the
+// Shared set-up of wardview's tests: one application object (wardview's own) for the process (offscreen unless the
 // environment names a platform), a settings home and a database of their own, scripted
 // message boxes, and a data module whose starts of wardbatch are recorded, not run.
 
+#include "desktop/TApplication.h"
 #include "desktop/TdmMain.h"
 #include "shared/IniFile.h"
 #include "support/TempDatabase.h"
@@ -29,7 +30,7 @@ inline QApplication& desktopApp()
     static char* argv[] = {name, nullptr};
     // Never destroyed: a QApplication torn down among the exit handlers crashes in Qt's own
     // statics.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new desktop::TApplication(argc, argv);
     return *app;
 }
 

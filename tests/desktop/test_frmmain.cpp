@@ -415,6 +415,19 @@ TEST_F(MainWindowTest, WithoutDatabaseTheProgramStartsUnfilledAndKeepsWorking)
     w->setGraphWindow(nullptr);
 }
 
+TEST_F(MainWindowTest, AnExceptionEscapingAHandlerIsShownAndTheProgramGoesOn)
+{
+    QTimer::singleShot(0, [] { throw std::runtime_error("lost connection"); });
+    QTimer::singleShot(0, [] { throw 42; });
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(Kind::Error), (std::vector<QString>{"lost connection", ""}));
+
+    bool ranAfter = false;
+    QTimer::singleShot(0, [&] { ranAfter = true; });
+    QApplication::processEvents();
+    EXPECT_TRUE(ranAfter);
+}
+
 } // namespace
 
 #include "test_frmmain.moc"
