@@ -24,8 +24,8 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     try {
-        QApplication::setApplicationName(QStringLiteral("quorist"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Quorist"));
+        // The application title. (No display name: Qt would append it to every caption.)
+        QApplication::setApplicationName(QStringLiteral("Quorist"));
         initResources();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/quorist64.png")));
 
