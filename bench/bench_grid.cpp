@@ -166,6 +166,32 @@ void BM_GridResortRegroup(benchmark::State& state)
 }
 BENCHMARK(BM_GridResortRegroup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Filtering by a drop-down value and listing a column's values for the drop-down.
+void BM_GridFilter(benchmark::State& state)
+{
+    MemData md;
+    defineFields(md);
+    fill(md);
+    DataGrid grid;
+    grid.setSource(&md);
+    grid.setDefinition(definition());
+    grid.resize(900, 600);
+    grid.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const QStringList values = grid.filterValues(3);
+        grid.setFilter(3, "KEYWORD PHRASE 7"); // case-blind: 100 rows
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(values.size());
+        state.PauseTiming();
+        state.counters["shown"] = grid.shownRowCount();
+        grid.clearFilters();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
