@@ -5,6 +5,7 @@
 
 #include "desktop/ExceptionBox.h"
 #include "desktop/KeywordActions.h"
+#include "desktop/KeywordChart.h"
 #include "desktop/LookupPage.h"
 #include "desktop/TdmMain.h"
 #include "desktop/TfrmMain.h"
@@ -80,10 +81,12 @@ void ManageKeywordsPage::dxGridKeywordListDblClick()
 
 void ManageKeywordsPage::dxGridKeywordListChangeNode()
 {
+    static_cast<KeywordChart*>(DBChart1)->GraphOnRowChange();
 }
 
 void ManageKeywordsPage::cbManageShowGraphsClick()
 {
+    static_cast<KeywordChart*>(DBChart1)->GraphCheckBoxClick();
 }
 
 } // namespace quorist::desktop

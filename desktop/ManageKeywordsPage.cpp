@@ -1,5 +1,6 @@
 #include "desktop/ManageKeywordsPage.h"
 
+#include "desktop/KeywordChart.h"
 #include "desktop/TdmMain.h"
 #include "desktop/TfrmMain.h"
 #include "widgets/DataGrid.h"
@@ -93,9 +94,7 @@ ManageKeywordsPage::ManageKeywordsPage(TfrmMain& frmMain)
     upper->addLayout(buttons);
     layout->addLayout(upper, 1);
 
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Ranking History"));
-    DBChart1 = new QChartView(chart, this);
+    DBChart1 = new KeywordChart(frmMain, *this);
     DBChart1->setObjectName(QStringLiteral("DBChart1"));
     layout->addWidget(DBChart1, 1);
 

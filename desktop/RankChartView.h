@@ -1,0 +1,57 @@
+#pragma once
+// The ranking chart shared by the graph window and the Manage Keywords page: four engine
+// lines (one point per day: the best position of that day), dates along the bottom, the
+// position on an inverted left axis so that position 1 is at the top, the legend below.
+// Dragging with the left button zooms into the dragged rectangle, dragging with the right
+// button scrolls; resetView() goes back to the automatic ranges.
+
+#include <QChartView>
+#include <QPoint>
+
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+namespace quorist::db {
+class Query;
+}
+
+namespace quorist::desktop {
+
+class RankChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit RankChartView(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+
+    // Replaces every series' points with the rows of its query: x the column DATECREATED,
+    // y the column MIN. A closed query gives an empty series. The view then shows the
+    // automatic ranges (any zoom or scroll is undone).
+    void loadSeries(const db::Query& google, const db::Query& altavista, const db::Query& fast,
+                    const db::Query& inktomi);
+    // Undoes zoom and scroll: back to the automatic axis ranges of the points shown.
+    void resetView();
+    // The chart drawn at its own size on a white background.
+    QImage toImage();
+
+    // In series order: "Google", "AltaVista", "Fast", "Inktomi".
+    QLineSeries* Series1 = nullptr;
+    QLineSeries* Series2 = nullptr;
+    QLineSeries* Series3 = nullptr;
+    QLineSeries* Series4 = nullptr;
+    QDateTimeAxis* BottomAxis = nullptr;
+    QValueAxis* LeftAxis = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_scrolling = false;
+    QPoint m_lastScrollPos;
+};
+
+} // namespace quorist::desktop
