@@ -131,7 +131,10 @@ struct Query::Impl {
     void bindParameters(const std::vector<std::pair<std::string, Value>>& params);
     Value readColumn(int i);
     long affectedRows();
-    void execute(Query& query); // one run of a prepared statement, committed
+    void execute(Query& query); // one run of the statement, prepared on demand, committed
+    // Prepares the statement inside `transaction`, so an unprepared statement that is run
+    // costs one transaction, not two.
+    void prepareIn(fb::Transaction& transaction);
 };
 
 void Connection::Impl::releaseQueries()
@@ -512,28 +515,34 @@ void Query::prepare()
 {
     if (prepared())
         return;
-    if (m_sql.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw Error("The query has no statement");
-    fb::Attachment& attachment = m_impl->attachment();
-    fb::Transaction transaction(attachment);
-    fb::Statement statement(attachment);
-    fb::Status status;
-    isc_dsql_prepare(status.get(), transaction.handle(), statement.handle(), 0,
-                     m_impl->parsed.text.c_str(), fb::Dialect, nullptr);
-    status.check();
-    const int type = statementTypeOf(statement);
-    describeInto(m_impl->output, [&](ISC_STATUS* s, XSQLDA* da) {
-        isc_dsql_describe(s, statement.handle(), fb::Dialect, da);
-    });
-    describeInto(m_impl->input, [&](ISC_STATUS* s, XSQLDA* da) {
-        isc_dsql_describe_bind(s, statement.handle(), fb::Dialect, da);
-    });
-    if (m_impl->input.count() != static_cast<int>(m_impl->parsed.placeholders.size()))
-        throw Error("The statement's parameters must be written as :name");
-    allocateColumns(m_impl->output);
+    fb::Transaction transaction(m_impl->attachment());
+    m_impl->prepareIn(transaction);
     transaction.commit();
-    m_impl->statement.emplace(std::move(statement));
-    m_impl->statementType = type;
+}
+
+void Query::Impl::prepareIn(fb::Transaction& transaction)
+{
+    if (statement)
+        return;
+    if (parsed.text.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw Error("The query has no statement");
+    fb::Statement prepared(attachment());
+    fb::Status status;
+    isc_dsql_prepare(status.get(), transaction.handle(), prepared.handle(), 0,
+                     parsed.text.c_str(), fb::Dialect, nullptr);
+    status.check();
+    const int type = statementTypeOf(prepared);
+    describeInto(output, [&](ISC_STATUS* s, XSQLDA* da) {
+        isc_dsql_describe(s, prepared.handle(), fb::Dialect, da);
+    });
+    describeInto(input, [&](ISC_STATUS* s, XSQLDA* da) {
+        isc_dsql_describe_bind(s, prepared.handle(), fb::Dialect, da);
+    });
+    if (input.count() != static_cast<int>(parsed.placeholders.size()))
+        throw Error("The statement's parameters must be written as :name");
+    allocateColumns(output);
+    statement.emplace(std::move(prepared));
+    statementType = type;
 }
 
 void Query::unprepare()
@@ -550,15 +559,14 @@ bool Query::prepared() const
 void Query::open()
 {
     close();
-    prepare();
+    fb::Transaction transaction(m_impl->attachment());
+    m_impl->prepareIn(transaction);
     if (!isSelect(m_impl->statementType))
         throw Error("Only a select can be opened; this statement must be executed");
-    fb::Attachment& attachment = m_impl->attachment();
     fb::Statement& statement = *m_impl->statement;
     m_impl->bindParameters(m_params);
 
     std::vector<std::vector<Value>> rows;
-    fb::Transaction transaction(attachment);
     {
         fb::Status status;
         isc_dsql_execute(status.get(), transaction.handle(), statement.handle(), fb::Dialect,
@@ -607,7 +615,6 @@ void Query::close()
 void Query::execSql()
 {
     close();
-    prepare();
     for (int attempt = 1;; ++attempt) {
         try {
             m_impl->execute(*this);
@@ -624,9 +631,9 @@ void Query::execSql()
 
 void Query::Impl::execute(Query& query)
 {
-    fb::Attachment& attachment = this->attachment();
+    fb::Transaction transaction(attachment());
+    prepareIn(transaction);
     bindParameters(query.m_params);
-    fb::Transaction transaction(attachment);
     fb::Status status;
     XSQLDA* in = input.count() ? input.get() : nullptr;
     if (statementType == isc_info_sql_stmt_exec_procedure && output.count()) {
