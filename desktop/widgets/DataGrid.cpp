@@ -105,6 +105,7 @@ void DataGrid::setDefinition(const GridDefinition& definition)
         c.alignment = d.alignment;
         c.readOnly = d.readOnly;
         c.pickList = d.pickList;
+        c.headerMaxLineCount = d.headerMaxLineCount;
         columns.push_back(std::move(c));
     }
     m_applying = true;
@@ -152,13 +153,20 @@ void DataGrid::setDefinition(const GridDefinition& definition)
     QStringList bandCaptions;
     std::vector<Qt::Alignment> bandAlignments;
     for (const GridBandDef& b : definition.bands) {
-        bandCaptions.append(b.caption);
+        bandCaptions.append(b.visible ? b.caption : QString());
         bandAlignments.push_back(b.alignment);
     }
     std::vector<int> columnBands;
     for (const GridColumnDef& d : definition.columns)
         columnBands.push_back(d.bandIndex);
     m_bands->setBands(bandCaptions, bandAlignments, columnBands);
+
+    // A header whose captions may wrap gets room for its longest allowed caption.
+    int lines = 1;
+    for (const GridColumnDef& d : definition.columns)
+        if (d.visible)
+            lines = qMax(lines, d.headerMaxLineCount);
+    m_header->setMinimumHeight(lines > 1 ? m_header->fontMetrics().lineSpacing() * lines + 6 : 0);
 
     std::vector<std::pair<int, int>> groups;
     for (int c = 0; c < n; ++c)

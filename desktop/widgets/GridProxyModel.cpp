@@ -516,8 +516,12 @@ QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, in
     switch (role) {
     case Qt::DisplayRole:
         return c.caption.isEmpty() ? c.fieldName : c.caption;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter;
+        if (c.headerMaxLineCount > 1)
+            a |= Qt::Alignment(Qt::TextWordWrap);
+        return QVariant::fromValue(a);
+    }
     default:
         return {};
     }

@@ -40,6 +40,7 @@ public:
         Qt::Alignment alignment; // none = the source's (by field type)
         bool readOnly = true;
         QStringList pickList;
+        int headerMaxLineCount = 1;
         int field = -1; // resolved source field, -1 when the source lacks it
     };
 

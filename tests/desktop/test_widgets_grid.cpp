@@ -528,4 +528,29 @@ TEST_F(GridTest, EditableColumnsWriteThroughAPickList)
     EXPECT_EQ(grid.cellText(1, Type), "Feeder");
 }
 
+TEST(GridSourceTest, AGridOutlivingItsTableShowsNothingAndKeepsWorking)
+{
+    app();
+    auto md = std::make_unique<MemData>();
+    md->addFieldDef("KEYWORD", FieldType::Text);
+    md->Open();
+    md->Append();
+    md->setFieldValue("KEYWORD", "shoes");
+    md->Post();
+    DataGrid grid;
+    grid.setSource(md.get());
+    GridDefinition d;
+    d.columns.resize(1);
+    d.columns[0].fieldName = "keyword";
+    d.columns[0].caption = "Keyword";
+    grid.setDefinition(d);
+    grid.show();
+    EXPECT_EQ(grid.copyText(false), "Keyword\nshoes\n");
+    md.reset();
+    EXPECT_EQ(grid.source(), nullptr);
+    EXPECT_EQ(grid.shownRowCount(), 0);
+    EXPECT_EQ(grid.copyText(false), "Keyword\n");
+    QApplication::processEvents();
+}
+
 } // namespace
