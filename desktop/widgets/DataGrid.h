@@ -41,8 +41,9 @@ public:
     void setSource(TableModel* source);
     TableModel* source() const;
 
-    // Replaces bands, columns, summary and options with the definition's (ungrouped and
-    // unsorted unless the definition groups or sorts); the rows stay.
+    // Replaces bands, columns, summary and options with the definition's (ungrouped, unsorted
+    // and unfiltered unless the definition groups or sorts); the rows stay. This is also the
+    // "Default View": call it again with the design-time definition.
     void setDefinition(const GridDefinition& definition);
     const GridDefinition& definition() const { return m_definition; }
 
@@ -89,8 +90,10 @@ public:
 
     void setCellColorHook(CellColorHook hook);
 
-    // Copying: header line of the shown columns' captions, then one line per row of the
-    // shown texts, tab-separated, lines ended by "\n".
+    // Copying: a header line of captions, then one line per data row (in shown order, collapsed
+    // groups included) of the shown texts, tab-separated, every line ended by "\n". Columns:
+    // the grouped ones (outermost first, as their values appear in no other column), then the
+    // shown ones in shown order; tabs and line breaks inside a text become blanks.
     QString copyText(bool selectedOnly) const;
     void copyAllToClipboard();
     void copySelectedToClipboard();

@@ -53,7 +53,7 @@ struct GridOptions {
     bool filterCaseInsensitive = true;
     int filterDropDownRows = 20;    // rows shown at once in a filter drop-down
     bool editing = false;           // cells of non-read-only columns are edited in place
-    QString keyField;
+    QString keyField;               // carried for the definition reader; the grid keys rows by source row
 };
 
 struct GridDefinition {
