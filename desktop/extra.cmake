@@ -3,7 +3,8 @@
 # quorist_desktop as the resource :/forms/<WindowClass> (registered by InitFormResources()).
 
 add_executable(formconv ${CMAKE_CURRENT_SOURCE_DIR}/forms/formconv.cpp)
-set_target_properties(formconv PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+set_target_properties(formconv PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 set(QUORIST_FORMS_DIR ${CMAKE_CURRENT_BINARY_DIR}/forms)
 file(MAKE_DIRECTORY ${QUORIST_FORMS_DIR})
