@@ -95,6 +95,8 @@ public slots:
     void Contents1Click();
     void GiveFeedback1Click();
     void Copytoclipboard2Click();
+    // The market-share report on the clipboard; bound to no menu item or control.
+    void Marketshare1Click();
 
 private:
     void buildMenu();
