@@ -638,3 +638,35 @@ TEST_F(LookupTest, KeywordListDoubleClickWhileALookupRunsStopsIt)
 }
 
 } // namespace
+
+namespace {
+
+// Not a check: the picture of a finished lookup for the documentation, written only when
+// QUORIST_SCREENSHOT_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(LookupTest, Screenshot)
+{
+    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    addSite("lakesideinn.com");
+    addSite("lakeviewlodge.com", "Competitor");
+    addSite("pinecabins.net", "Competitor");
+    addKeyword("lake hotels");
+    google.place(0, 4, "www.lakeviewlodge.com");
+    google.place(0, 9, "www.lakesideinn.com");
+    google.place(0, 10, "booking.lakesideinn.com");
+    google.place(1, 27, "pinecabins.net");
+    google.place(2, 3, "www.lakesideinn.com");
+    google.place(4, 61, "www.lakeviewlodge.com");
+    google.place(7, 15, "pinecabins.net");
+
+    LookupPage& p = page();
+    window->show();
+    window->setActivePage(&p);
+    window->selectSideBarItem(TfrmMain::ItemLookup);
+    lookup("lake hotels");
+    QApplication::processEvents();
+    ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/lookup.png"));
+}
+
+} // namespace

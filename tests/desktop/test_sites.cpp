@@ -370,3 +370,25 @@ TEST_F(SitesTest, HiddenGeneratorWritesAYearOfRankingsPerEngine)
 }
 
 } // namespace
+
+namespace {
+
+// Not a check: the picture of the dialog for the documentation, written only when
+// QUORIST_SCREENSHOT_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(SitesTest, Screenshot)
+{
+    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    addSite("lakesideinn.com");
+    addSite("lakeviewlodge.com", "Competitor");
+    addSite("pinecabins.net", "Competitor");
+    addSite("lakeregion-guide.org", "Affiliate");
+    TfrmSites& d = dialog();
+    d.btnOptionsAddSiteClick();
+    typeIntoEditor("shorelineresort.com");
+    QApplication::processEvents();
+    ASSERT_TRUE(d.grab().save(QString::fromLocal8Bit(folder) + "/sites.png"));
+}
+
+} // namespace
