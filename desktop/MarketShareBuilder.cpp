@@ -81,7 +81,7 @@ private:
     bool* m_building;
 };
 
-// An engine's summed clicks per engine id 1 to 4; empty where the engine has no rows.
+// A domain's (or a keyword's) summed clicks per engine id 1 to 4; empty where the engine has no rows.
 using EngineClicks = std::array<std::optional<std::int64_t>, 4>;
 
 // A domain as the database's equality sees it: trailing blanks do not count.
