@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -155,19 +156,26 @@ widgets::DataGrid* ManageKeywordsPage::clipboardGrid() const
 void ManageKeywordsPage::reopenKeywordList()
 {
     const int current = currentKeywordId();
-    qryKeywordList.close();
-    qryKeywordList.setParam("clientid", 0);
-    qryKeywordList.open();
-    dsKeywordList->load(qryKeywordList);
+    {
+        // The reload passes through the first row on its way back to the current one; only
+        // where it ends counts as a row change.
+        const QSignalBlocker quiet(dxGridKeywordList);
+        qryKeywordList.close();
+        qryKeywordList.setParam("clientid", 0);
+        qryKeywordList.open();
+        dsKeywordList->load(qryKeywordList);
 
-    const int row = keywordRow(current);
-    if (row >= 0) {
-        dxGridKeywordList->setFocusedSourceRow(row);
-    } else {
-        const std::vector<int> shown = dxGridKeywordList->shownRows();
-        if (!shown.empty())
-            dxGridKeywordList->setFocusedSourceRow(shown.front());
+        const int row = keywordRow(current);
+        if (row >= 0) {
+            dxGridKeywordList->setFocusedSourceRow(row);
+        } else {
+            const std::vector<int> shown = dxGridKeywordList->shownRows();
+            if (!shown.empty())
+                dxGridKeywordList->setFocusedSourceRow(shown.front());
+        }
     }
+    if (currentKeywordId() != current)
+        dxGridKeywordListChangeNode();
 }
 
 int ManageKeywordsPage::keywordRow(int keywordId) const

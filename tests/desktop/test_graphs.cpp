@@ -1,0 +1,281 @@
+// The graph window on a real embedded database: the statements and the title, the four
+// series and their points, showing and hiding, the view's zoom, scroll and reset, copying
+// the chart, and a database error on the way.
+
+#include "DesktopTestSupport.h"
+
+#include "desktop/RankChartView.h"
+#include "desktop/TfrmGraphs.h"
+
+#include <QChart>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QValueAxis>
+
+using namespace quorist;
+using namespace quorist::test;
+using quorist::desktop::RankChartView;
+using quorist::desktop::TfrmGraphs;
+
+namespace {
+
+TEST(GraphStatements, TemplatesAndEngineReplacement)
+{
+    EXPECT_EQ(TfrmGraphs::RankGraphTemplate(-1, 42),
+              "select kr.datecreated,min(kr.ranking) from keywords k join KEYWORDRANKINGS kr on "
+              "(kr.keywordid=k.keywordid) join sites s on s.siteid=kr.siteid where k.keywordid=42 and "
+              "kr.engineid=:engineid and s.sitetype<>'Competitor' group by kr.datecreated order by kr.datecreated");
+    EXPECT_EQ(TfrmGraphs::RankGraphTemplate(7, 42),
+              "select kr.datecreated,min(kr.ranking) from keywords k join KEYWORDRANKINGS kr on "
+              "(kr.keywordid=k.keywordid and kr.siteid=7) where k.keywordid=42 and kr.engineid=:engineid group by "
+              "kr.datecreated order by kr.datecreated");
+    EXPECT_NE(TfrmGraphs::RankGraphTemplate(0, -5).find("kr.siteid=0) where k.keywordid=-5 "), std::string::npos);
+    // Every occurrence, case-sensitively, as plain text.
+    EXPECT_EQ(TfrmGraphs::EngineStatement("a=:engineid or b=:engineid and c=:ENGINEID", 3),
+              "a=3 or b=3 and c=:ENGINEID");
+    EXPECT_EQ(TfrmGraphs::EngineStatement(TfrmGraphs::RankGraphTemplate(-1, 1), 4).find(":engineid"),
+              std::string::npos);
+}
+
+class GraphsTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        makeDataModule();
+        own = site("o'brien.com", "Main Site");
+        second = site("second.com", "Affiliate", "N"); // removed, still one of the user's own
+        rival = site("rival.com", "Competitor");
+        keywordId = keyword("joe's pizza");
+        other = keyword("other");
+        // day: days ago
+        rank(own, 1, 5, 3);
+        rank(own, 1, 3, 2);
+        rank(own, 1, 8, 2); // same site, day and engine: the better position counts
+        rank(own, 1, 500, 1); // a lookup's position beyond 100 joins the Google line
+        rank(own, 2, 12, 2);
+        rank(own, 3, 20, 1);
+        rank(own, 4, 40, 3);
+        rank(own, 4, 35, 1);
+        rank(second, 1, 2, 3); // better than own.com on day 3 for the own sites together
+        rank(rival, 1, 1, 2);  // competitors never join the own sites' lines
+        rank(rival, 3, 1, 1);
+        rankFor(other, own, 1, 9, 1);
+    }
+
+    int site(const std::string& name, const std::string& type, const std::string& active = "Y")
+    {
+        db.exec("insert into sites(clientid,site,sitetype,isactive) values (0,'" + escape(name) + "','" + type + "','" +
+                active + "')");
+        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
+    }
+    int keyword(const std::string& text)
+    {
+        db.exec("insert into keywords(clientid,keyword) values (0,'" + escape(text) + "')");
+        return static_cast<int>(db.scalar("select max(keywordid) from keywords").asInteger());
+    }
+    void rank(int siteId, int engine, int ranking, int daysAgo) { rankFor(keywordId, siteId, engine, ranking, daysAgo); }
+    void rankFor(int keyword, int siteId, int engine, int ranking, int daysAgo)
+    {
+        db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking,datecreated) values (" +
+                std::to_string(keyword) + "," + std::to_string(siteId) + "," + std::to_string(engine) + "," +
+                std::to_string(ranking) + ",0,cast('today' as date)-" + std::to_string(daysAgo) + ")");
+    }
+    static std::string escape(const std::string& s)
+    {
+        std::string out;
+        for (char c : s)
+            out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out;
+    }
+
+    // A series as "days ago:position" pairs.
+    static std::vector<std::string> points(const QLineSeries* series)
+    {
+        std::vector<std::string> out;
+        for (const QPointF& p : series->points()) {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p.x())).date();
+            out.push_back(std::to_string(day.daysTo(QDate::currentDate())) + ":" +
+                          std::to_string(static_cast<int>(p.y())));
+        }
+        return out;
+    }
+    using Points = std::vector<std::string>;
+
+    int own = 0, second = 0, rival = 0, keywordId = 0, other = 0;
+};
+
+TEST_F(GraphsTest, ASiteGraphShowsTheWindowWithFourEngineLines)
+{
+    TfrmGraphs graphs(*dm);
+    EXPECT_EQ(graphs.windowTitle(), "Graphs");
+    EXPECT_EQ(graphs.size(), QSize(696, 480));
+    EXPECT_FALSE(graphs.isVisible());
+    EXPECT_FALSE(graphs.qryRankGraph.active());
+    RankChartView& chart = *graphs.DBChart1;
+    EXPECT_EQ(chart.Series1->name(), "Google");
+    EXPECT_EQ(chart.Series2->name(), "AltaVista");
+    EXPECT_EQ(chart.Series3->name(), "Fast");
+    EXPECT_EQ(chart.Series4->name(), "Inktomi");
+    EXPECT_EQ(chart.Series1->color(), QColor(255, 0, 0));
+    EXPECT_EQ(chart.Series2->color(), QColor(0, 255, 0));
+    EXPECT_EQ(chart.Series3->color(), QColor(128, 0, 128));
+    EXPECT_EQ(chart.Series4->color(), QColor(0, 64, 128));
+    EXPECT_TRUE(chart.LeftAxis->isReverse());
+    EXPECT_EQ(chart.LeftAxis->titleText(), "Search Engine Ranking");
+    EXPECT_EQ(chart.BottomAxis->format(), "M/d/yy");
+    EXPECT_EQ(chart.chart()->legend()->alignment(), Qt::AlignBottom);
+
+    graphs.ShowRankGraph(own, keywordId);
+    EXPECT_TRUE(graphs.isVisible());
+    EXPECT_EQ(chart.title(), "Ranking History for 'o'brien.com' for 'joe's pizza'");
+    EXPECT_EQ(points(chart.Series1), (Points{"3:5", "2:3", "1:500"}));
+    EXPECT_EQ(points(chart.Series2), (Points{"1:20"})); // AltaVista: engine 3
+    EXPECT_EQ(points(chart.Series3), (Points{"2:12"})); // Fast: engine 2
+    EXPECT_EQ(points(chart.Series4), (Points{"3:40", "1:35"}));
+    EXPECT_EQ(graphs.qryRankGraph.sql(), TfrmGraphs::EngineStatement(TfrmGraphs::RankGraphTemplate(own, keywordId), 1));
+    EXPECT_EQ(graphs.qryFast.sql(), TfrmGraphs::EngineStatement(TfrmGraphs::RankGraphTemplate(own, keywordId), 2));
+    EXPECT_EQ(graphs.qryAltavista.sql(), TfrmGraphs::EngineStatement(TfrmGraphs::RankGraphTemplate(own, keywordId), 3));
+    EXPECT_EQ(graphs.qryInktomi.sql(), TfrmGraphs::EngineStatement(TfrmGraphs::RankGraphTemplate(own, keywordId), 4));
+
+    // The axes hold every point; position 1 is at the top.
+    EXPECT_LE(chart.LeftAxis->min(), 3);
+    EXPECT_GE(chart.LeftAxis->max(), 500);
+    EXPECT_LE(chart.BottomAxis->min().date(), QDate::currentDate().addDays(-3));
+    EXPECT_GE(chart.BottomAxis->max().date(), QDate::currentDate().addDays(-1));
+
+    // Closing hides the window; graphing again shows the same window, refilled.
+    graphs.btnClose->click();
+    EXPECT_FALSE(graphs.isVisible());
+    graphs.ShowRankGraph(rival, keywordId);
+    EXPECT_TRUE(graphs.isVisible());
+    EXPECT_EQ(chart.title(), "Ranking History for 'rival.com' for 'joe's pizza'");
+    EXPECT_EQ(points(chart.Series1), (Points{"2:1"}));
+    EXPECT_EQ(points(chart.Series2), (Points{"1:1"}));
+    EXPECT_TRUE(points(chart.Series3).empty());
+    EXPECT_TRUE(points(chart.Series4).empty());
+}
+
+TEST_F(GraphsTest, OwnSitesTogetherLeaveTheWindowHiddenAndNameOnlyTheKeyword)
+{
+    TfrmGraphs graphs(*dm);
+    int changes = 0;
+    QObject::connect(&graphs, &TfrmGraphs::queriesChanged, [&] { ++changes; });
+    graphs.ShowRankGraph(-1, keywordId);
+    EXPECT_FALSE(graphs.isVisible());
+    EXPECT_EQ(changes, 1);
+    RankChartView& chart = *graphs.DBChart1;
+    EXPECT_EQ(chart.title(), "Ranking History for 'joe's pizza'");
+    // The removed own site counts, the competitor does not.
+    EXPECT_EQ(points(chart.Series1), (Points{"3:2", "2:3", "1:500"}));
+    EXPECT_EQ(points(chart.Series2), (Points{"1:20"}));
+    EXPECT_EQ(points(chart.Series3), (Points{"2:12"}));
+    EXPECT_EQ(points(chart.Series4), (Points{"3:40", "1:35"}));
+}
+
+TEST_F(GraphsTest, MissingSiteOrKeywordIsLeftOutOfTheTitle)
+{
+    TfrmGraphs graphs(*dm);
+    RankChartView& chart = *graphs.DBChart1;
+    graphs.ShowRankGraph(9999, keywordId);
+    EXPECT_EQ(chart.title(), "Ranking History for 'joe's pizza'");
+    for (QLineSeries* s : {chart.Series1, chart.Series2, chart.Series3, chart.Series4})
+        EXPECT_EQ(s->count(), 0);
+    graphs.ShowRankGraph(own, 9999);
+    EXPECT_EQ(chart.title(), "Ranking History for 'o'brien.com'");
+    graphs.ShowRankGraph(-1, 9999);
+    EXPECT_EQ(chart.title(), "Ranking History");
+    // A keyword without rankings: four empty series and a title naming it.
+    const int lonely = keyword("lonely");
+    graphs.ShowRankGraph(-1, lonely);
+    EXPECT_EQ(chart.title(), "Ranking History for 'lonely'");
+    for (QLineSeries* s : {chart.Series1, chart.Series2, chart.Series3, chart.Series4})
+        EXPECT_EQ(s->count(), 0);
+    EXPECT_TRUE(graphs.qryInktomi.active());
+}
+
+TEST_F(GraphsTest, ResetViewUndoesZoomAndScroll)
+{
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(own, keywordId);
+    QApplication::processEvents();
+    RankChartView& chart = *graphs.DBChart1;
+    const auto ranges = [&] {
+        return std::make_tuple(chart.BottomAxis->min(), chart.BottomAxis->max(), chart.LeftAxis->min(),
+                               chart.LeftAxis->max());
+    };
+    const auto automatic = ranges();
+
+    // Left drag: zoom into the dragged rectangle.
+    const QRectF plot = chart.chart()->plotArea();
+    const QPoint from = chart.mapFromScene(plot.topLeft() + QPointF(20, 20));
+    const QPoint to = chart.mapFromScene(plot.center());
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), chart.viewport()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(chart.viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    const auto zoomed = ranges();
+    EXPECT_NE(zoomed, automatic);
+    EXPECT_LT(chart.LeftAxis->max() - chart.LeftAxis->min(), std::get<3>(automatic) - std::get<2>(automatic));
+
+    // Right drag: scroll, the zoom kept.
+    send(QEvent::MouseButtonPress, to, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, to + QPoint(-40, 30), Qt::NoButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, to + QPoint(-40, 30), Qt::RightButton, Qt::NoButton);
+    const auto scrolled = ranges();
+    EXPECT_NE(scrolled, zoomed);
+    EXPECT_NEAR(chart.LeftAxis->max() - chart.LeftAxis->min(), std::get<3>(zoomed) - std::get<2>(zoomed), 1e-6);
+    // Dragging to the left brings later days into view.
+    EXPECT_GT(chart.BottomAxis->min(), std::get<0>(zoomed));
+
+    graphs.btnResetView->click();
+    EXPECT_EQ(ranges(), automatic);
+}
+
+TEST_F(GraphsTest, CopyPutsTheChartOnTheClipboardAsAnImage)
+{
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(own, keywordId);
+    QApplication::processEvents();
+    QApplication::clipboard()->clear();
+    graphs.btnClipboardBitmap->click();
+    const QImage image = QApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), graphs.DBChart1->size());
+    // Some red of the Google line and the white background.
+    bool red = false, white = false;
+    for (int y = 0; y < image.height(); y += 1)
+        for (int x = 0; x < image.width(); x += 1) {
+            const QColor c = image.pixelColor(x, y);
+            red = red || (c.red() > 200 && c.green() < 60 && c.blue() < 60);
+            white = white || c == Qt::white;
+        }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(white);
+}
+
+TEST_F(GraphsTest, ADatabaseErrorLeavesTheQueriesClosedAndTheSeriesEmpty)
+{
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(own, keywordId);
+    ASSERT_GT(graphs.DBChart1->Series1->count(), 0);
+    dm->dbMain.disconnect();
+    int changes = 0;
+    QObject::connect(&graphs, &TfrmGraphs::queriesChanged, [&] { ++changes; });
+    EXPECT_THROW(graphs.ShowRankGraph(own, keywordId), std::exception);
+    EXPECT_EQ(changes, 1);
+    for (const db::Query* q : {&graphs.qryRankGraph, &graphs.qryAltavista, &graphs.qryFast, &graphs.qryInktomi})
+        EXPECT_FALSE(q->active());
+    for (QLineSeries* s : {graphs.DBChart1->Series1, graphs.DBChart1->Series2, graphs.DBChart1->Series3,
+                           graphs.DBChart1->Series4})
+        EXPECT_EQ(s->count(), 0);
+}
+
+} // namespace

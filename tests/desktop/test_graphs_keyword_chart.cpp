@@ -1,0 +1,173 @@
+// The Manage Keywords page's chart: fed by the graph window's four queries, graphing the
+// current keyword for the own sites on a row change and from its check box, never before the
+// graph window exists.
+
+#include "DesktopTestSupport.h"
+
+#include "desktop/KeywordChart.h"
+#include "desktop/ManageKeywordsPage.h"
+#include "desktop/RankChartView.h"
+#include "desktop/TfrmGraphs.h"
+#include "desktop/TfrmMain.h"
+#include "widgets/DataGrid.h"
+#include "widgets/QueryModel.h"
+
+#include <QCheckBox>
+#include <QLineSeries>
+
+using namespace quorist;
+using namespace quorist::test;
+using quorist::desktop::ManageKeywordsPage;
+using quorist::desktop::RankChartView;
+using quorist::desktop::TfrmGraphs;
+using quorist::desktop::TfrmMain;
+
+namespace {
+
+class KeywordChartTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        makeDataModule();
+        db.exec("insert into sites(clientid,sitetype,site) values (0,'Main Site','own.com')");
+        db.exec("insert into sites(clientid,sitetype,site) values (0,'Competitor','rival.com')");
+        own = static_cast<int>(db.scalar("select min(siteid) from sites").asInteger());
+        rival = own + 1;
+        // Listed by keyword: alpha, bravo, charlie.
+        for (const char* k : {"bravo", "alpha", "charlie"})
+            db.exec(std::string("insert into keywords(clientid,keyword,lastrankdate) values (0,'") + k +
+                    "',cast('today' as date))");
+        alpha = id("alpha");
+        bravo = id("bravo");
+        charlie = id("charlie");
+        rank(alpha, own, 1, 3);
+        rank(bravo, own, 1, 7);
+        rank(bravo, own, 2, 8);
+        rank(bravo, rival, 1, 1);
+        rank(charlie, own, 4, 20);
+
+        window = std::make_unique<TfrmMain>(*dm, [](QDialog&) { return 0; });
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->setGraphWindow(nullptr);
+    }
+
+    int id(const std::string& keyword)
+    {
+        return static_cast<int>(db.scalar("select keywordid from keywords where keyword='" + keyword + "'").asInteger());
+    }
+    void rank(int keyword, int site, int engine, int ranking)
+    {
+        db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking) values (" +
+                std::to_string(keyword) + "," + std::to_string(site) + "," + std::to_string(engine) + "," +
+                std::to_string(ranking) + ",0)");
+    }
+
+    ManageKeywordsPage& page() { return *window->tabManageKeywords; }
+    RankChartView& chart() { return *static_cast<RankChartView*>(page().DBChart1); }
+    void focus(int keywordId)
+    {
+        auto& model = *page().dsKeywordList;
+        const int field = model.fieldIndex("KEYWORDID");
+        for (int r = 0; r < model.recordCount(); ++r)
+            if (model.value(r, field).toInt() == keywordId)
+                page().dxGridKeywordList->setFocusedSourceRow(r);
+        ASSERT_EQ(page().currentKeywordId(), keywordId);
+    }
+    static std::vector<int> ys(const QLineSeries* s)
+    {
+        std::vector<int> out;
+        for (const QPointF& p : s->points())
+            out.push_back(static_cast<int>(p.y()));
+        return out;
+    }
+    void attachGraphs()
+    {
+        graphs = std::make_unique<TfrmGraphs>(*dm);
+        QObject::connect(graphs.get(), &TfrmGraphs::queriesChanged, [this] { ++refills; });
+        window->setGraphWindow(graphs.get());
+    }
+
+    int own = 0, rival = 0, alpha = 0, bravo = 0, charlie = 0;
+    int refills = 0;
+    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<TfrmGraphs> graphs;
+};
+
+TEST_F(KeywordChartTest, NothingIsGraphedBeforeTheGraphWindowExists)
+{
+    EXPECT_TRUE(page().cbManageShowGraphs->isChecked());
+    EXPECT_TRUE(chart().isVisibleTo(&page()));
+    EXPECT_EQ(page().currentKeywordId(), alpha);
+    focus(bravo);
+    EXPECT_EQ(page().LastGraphKeywordId, -1);
+    EXPECT_EQ(chart().Series1->count(), 0);
+    EXPECT_EQ(chart().title(), "Ranking History");
+
+    // Once it exists, the next row change graphs the current keyword for the own sites.
+    attachGraphs();
+    focus(charlie);
+    EXPECT_EQ(page().LastGraphKeywordId, charlie);
+    EXPECT_EQ(refills, 1);
+    EXPECT_FALSE(graphs->isVisible());
+    EXPECT_EQ(ys(chart().Series4), (std::vector<int>{20}));
+    EXPECT_EQ(graphs->DBChart1->title(), "Ranking History for 'charlie'");
+    EXPECT_EQ(chart().title(), "Ranking History"); // the page's chart keeps its fixed title
+}
+
+TEST_F(KeywordChartTest, ARowChangeGraphsOnlyAnotherKeyword)
+{
+    attachGraphs();
+    focus(bravo);
+    EXPECT_EQ(page().LastGraphKeywordId, bravo);
+    EXPECT_EQ(ys(chart().Series1), (std::vector<int>{7})); // the competitor's 1 stays out
+    EXPECT_EQ(ys(chart().Series3), (std::vector<int>{8})); // Fast: engine 2
+    EXPECT_EQ(ys(chart().Series1), ys(graphs->DBChart1->Series1));
+    const int before = refills;
+    // Filling the list again keeps the row on the same keyword: nothing is reloaded.
+    page().reopenKeywordList();
+    EXPECT_EQ(page().currentKeywordId(), bravo);
+    EXPECT_EQ(refills, before);
+    focus(alpha);
+    EXPECT_EQ(refills, before + 1);
+    EXPECT_EQ(ys(chart().Series1), (std::vector<int>{3}));
+    EXPECT_EQ(chart().Series3->count(), 0);
+}
+
+TEST_F(KeywordChartTest, TheCheckBoxHidesAndGraphsAgain)
+{
+    attachGraphs();
+    focus(bravo);
+    page().cbManageShowGraphs->setChecked(false);
+    EXPECT_FALSE(chart().isVisibleTo(&page()));
+    const int before = refills;
+    focus(charlie); // unchecked: nothing graphed
+    EXPECT_EQ(refills, before);
+    EXPECT_EQ(page().LastGraphKeywordId, bravo);
+
+    page().cbManageShowGraphs->setChecked(true);
+    EXPECT_TRUE(chart().isVisibleTo(&page()));
+    EXPECT_EQ(page().LastGraphKeywordId, charlie);
+    EXPECT_EQ(ys(chart().Series4), (std::vector<int>{20}));
+    // Back to the keyword graphed before the box was cleared: graphed again.
+    focus(bravo);
+    EXPECT_EQ(page().LastGraphKeywordId, bravo);
+    EXPECT_EQ(ys(chart().Series1), (std::vector<int>{7}));
+}
+
+TEST_F(KeywordChartTest, EveryRefillOfTheGraphWindowRedrawsThePagesChart)
+{
+    attachGraphs();
+    focus(bravo);
+    // The Rank History page graphs one site: the page's chart shows the same lines.
+    graphs->ShowRankGraph(rival, bravo);
+    EXPECT_TRUE(graphs->isVisible());
+    EXPECT_EQ(ys(chart().Series1), (std::vector<int>{1}));
+    EXPECT_EQ(chart().Series3->count(), 0);
+}
+
+} // namespace
