@@ -73,6 +73,8 @@ create table marketshare (
 create index ix_keywordrankings_kse on keywordrankings (keywordid, siteid, engineid, datecreated);
 /* Graphs: a keyword's rankings on one engine per day, over all sites. */
 create index ix_keywordrankings_ked on keywordrankings (keywordid, engineid, datecreated);
+/* Rank history: a site's rankings of a keyword by day, for the last days as for a year. */
+create index ix_keywordrankings_ksd on keywordrankings (keywordid, siteid, datecreated);
 /* Rank history's age filter. */
 create index ix_keywordrankings_date on keywordrankings (datecreated);
 create index ix_keywords_clientid on keywords (clientid);

@@ -195,8 +195,7 @@ void RankHistoryPage::btnRefreshRankingsClick()
         dsRankHistory->clear();
         qryRankHistory.setSql(RankHistorySql(edKeywordFilter->text().toStdString(), cbExactKeyword->isChecked(),
                                              cbHideCompetitors->isChecked(), cbShowRankingHistory->isChecked()));
-        qryRankHistory.open();
-        dsRankHistory->load(qryRankHistory);
+        dsRankHistory->openAndLoad(qryRankHistory);
     });
 }
 

@@ -62,8 +62,8 @@ public:
     QPushButton* btnRankingDefaultView = nullptr;
     widgets::DataGrid* dxDBGrid2 = nullptr;
 
-    // The statement; its rows are copied into dsRankHistory in one pass as it opens, the
-    // calculated field Traffic computed for each row as it is read.
+    // The statement; its rows go into dsRankHistory in one pass as they are fetched (the
+    // query keeps none), the calculated field Traffic computed for each row as it is read.
     db::Query qryRankHistory;
     widgets::QueryModel* dsRankHistory = nullptr;
 

@@ -373,6 +373,29 @@ void Query::Impl::bindParameters(const std::vector<std::pair<std::string, Value>
     }
 }
 
+// The kind of Value that readColumn makes of a column.
+static Value::Type columnType(const XSQLVAR& var)
+{
+    switch (var.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return var.sqlscale < 0 ? Value::Type::Double : Value::Type::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return Value::Type::Double;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+        return Value::Type::Timestamp;
+    case SQL_BOOLEAN:
+        return Value::Type::Integer;
+    default:
+        return Value::Type::Text;
+    }
+}
+
 Value Query::Impl::readColumn(int i)
 {
     const XSQLVAR& var = output.var(i);
@@ -558,6 +581,22 @@ bool Query::prepared() const
 
 void Query::open()
 {
+    std::vector<std::vector<Value>> rows;
+    fetch([&rows](std::vector<Value>& row) { rows.push_back(std::move(row)); });
+    m_rows = std::move(rows);
+    m_pos = 0;
+    m_active = true;
+}
+
+void Query::openEach(const std::function<void(const std::vector<Value>& row)>& row)
+{
+    fetch([&row](std::vector<Value>& values) { row(values); });
+    m_pos = 0;
+    m_active = true;
+}
+
+void Query::fetch(const std::function<void(std::vector<Value>& row)>& sink)
+{
     close();
     fb::Transaction transaction(m_impl->attachment());
     m_impl->prepareIn(transaction);
@@ -566,7 +605,12 @@ void Query::open()
     fb::Statement& statement = *m_impl->statement;
     m_impl->bindParameters(m_params);
 
-    std::vector<std::vector<Value>> rows;
+    const int columns = m_impl->output.count();
+    for (int i = 0; i < columns; ++i) {
+        const XSQLVAR& var = m_impl->output.var(i);
+        m_columns.emplace_back(var.aliasname, var.aliasname_length);
+        m_columnTypes.push_back(columnType(var));
+    }
     {
         fb::Status status;
         isc_dsql_execute(status.get(), transaction.handle(), statement.handle(), fb::Dialect,
@@ -577,31 +621,22 @@ void Query::open()
             fb::Statement& s;
             ~CursorCloser() { s.closeCursor(); }
         } closer{statement};
-        const int columns = m_impl->output.count();
+        std::vector<Value> row;
         for (;;) {
             const ISC_STATUS rc = isc_dsql_fetch(status.get(), statement.handle(), fb::Dialect,
                                                  m_impl->output.get());
             if (rc == 100)
                 break;
             status.check();
-            std::vector<Value> row;
+            row.clear();
             row.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 row.push_back(m_impl->readColumn(i));
-            rows.push_back(std::move(row));
+            sink(row);
         }
     }
     transaction.commit();
-
-    m_columns.clear();
-    for (int i = 0; i < m_impl->output.count(); ++i) {
-        const XSQLVAR& var = m_impl->output.var(i);
-        m_columns.emplace_back(var.aliasname, var.aliasname_length);
-    }
-    m_rows = std::move(rows);
-    m_pos = 0;
     m_rowsAffected = 0;
-    m_active = true;
 }
 
 void Query::close()
@@ -609,6 +644,7 @@ void Query::close()
     m_active = false;
     m_rows.clear();
     m_columns.clear();
+    m_columnTypes.clear();
     m_pos = 0;
 }
 

@@ -3,6 +3,7 @@
 // every statement committed as soon as it ends, reads of committed data.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -146,6 +147,11 @@ public:
     bool prepared() const;
 
     void open();    // runs a select and fetches every row; throws Error
+    // Runs a select and hands each row to `row` as it is fetched, keeping none, so that a
+    // large result is held once, by the caller. The columns (fieldCount, fieldName,
+    // fieldIndex, fieldType) are known before the first row; afterwards the query stays open
+    // on an empty result until closed. Throws Error; whatever `row` throws ends the fetch.
+    void openEach(const std::function<void(const std::vector<Value>& row)>& row);
     void close();
     bool active() const { return m_active; }
     // Runs any statement (a select's rows are discarded); throws Error. A statement that meets
@@ -166,6 +172,9 @@ public:
     int fieldCount() const { return static_cast<int>(m_columns.size()); }
     const std::string& fieldName(int i) const { return m_columns.at(i); }
     int fieldIndex(std::string_view name) const; // -1 when missing; case-blind
+    // The kind of value a column holds (Null never: a column of a type the layer does not
+    // read reports Text).
+    Value::Type fieldType(int i) const { return m_columnTypes.at(i); }
     // Value of the current row; throws Error when the name is unknown or no row is current.
     const Value& fieldByName(std::string_view name) const;
     const Value& field(int i) const;
@@ -176,10 +185,13 @@ public:
     struct Impl;
 
 private:
+    // Runs the select, fills the columns, and hands every row to `sink`, which may take it.
+    void fetch(const std::function<void(std::vector<Value>& row)>& sink);
     Connection& m_connection;
     std::string m_sql;
     std::vector<std::pair<std::string, Value>> m_params;
     std::vector<std::string> m_columns;
+    std::vector<Value::Type> m_columnTypes;
     std::vector<std::vector<Value>> m_rows;
     int m_pos = 0;
     bool m_active = false;

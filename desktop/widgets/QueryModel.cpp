@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+
+#include <string>
 
 namespace quorist::widgets {
 
@@ -127,6 +130,84 @@ void QueryModel::load(const db::Query& query)
             appendRecord(values);
         }
     } catch (...) {
+        endUpdate();
+        throw;
+    }
+    endUpdate();
+}
+
+void QueryModel::openAndLoad(db::Query& query)
+{
+    beginUpdate();
+    removeAllRecords();
+    removeAllFields();
+    try {
+        const int calculated = static_cast<int>(m_calculated.size());
+        int columns = 0;
+        std::vector<QVariant> values;
+        // Per text column: the strings already stored, so equal texts share one copy.
+        constexpr int MaxShared = 4096;
+        std::vector<QHash<std::string, QString>> shared;
+        const auto defineFields = [&] {
+            for (const CalculatedField& c : m_calculated)
+                addField(c.name, c.type);
+            columns = query.fieldCount();
+            for (int i = 0; i < columns; ++i) {
+                FieldType type = FieldType::Text;
+                switch (query.fieldType(i)) {
+                case db::Value::Type::Integer:
+                    type = FieldType::Integer;
+                    break;
+                case db::Value::Type::Double:
+                    type = FieldType::Float;
+                    break;
+                case db::Value::Type::Timestamp:
+                    type = FieldType::DateTime;
+                    break;
+                default:
+                    break;
+                }
+                addField(QString::fromStdString(query.fieldName(i)), type);
+            }
+            for (const auto& f : m_formats) {
+                const int field = fieldIndex(f.first);
+                if (field >= 0)
+                    setFieldDisplayFormat(field, f.second);
+            }
+            values.resize(fieldCount());
+            shared.resize(columns);
+        };
+        query.openEach([&](const std::vector<db::Value>& row) {
+            if (values.empty())
+                defineFields();
+            const QueryRow view(query, row);
+            for (int c = 0; c < calculated; ++c)
+                values[c] = m_calculated[c].compute ? m_calculated[c].compute(view) : QVariant();
+            for (int i = 0; i < columns && i < static_cast<int>(row.size()); ++i) {
+                const db::Value& v = row[i];
+                if (v.type() == db::Value::Type::Text) {
+                    auto& known = shared[i];
+                    std::string text = v.asString();
+                    auto it = known.find(text);
+                    if (it == known.end()) {
+                        QString s = QString::fromStdString(text);
+                        if (known.size() < MaxShared)
+                            known.insert(std::move(text), s);
+                        values[calculated + i] = s;
+                    } else {
+                        values[calculated + i] = it.value();
+                    }
+                } else {
+                    values[calculated + i] = toVariant(v);
+                }
+            }
+            appendRecord(values);
+        });
+        if (values.empty())
+            defineFields(); // no rows: the fields all the same
+    } catch (...) {
+        removeAllRecords();
+        removeAllFields();
         endUpdate();
         throw;
     }

@@ -47,6 +47,11 @@ public:
     // Replaces the model's content with the query's fetched rows (an inactive query gives
     // no fields and no rows). Views see one reset.
     void load(const db::Query& query);
+    // Runs the query's select and copies each row into the model as it is fetched (the query
+    // keeps none), so a large result is held once. Fields are typed from the result's
+    // columns (dates as DateTime); equal texts of a column share one string. Views see one
+    // reset. Errors raise, leaving the model empty.
+    void openAndLoad(db::Query& query);
     void clear();
 
 private:
