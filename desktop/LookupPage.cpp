@@ -172,6 +172,15 @@ void LookupPage::requestStop()
     btnLookupGo->setEnabled(false);
 }
 
+void LookupPage::abandonLookup()
+{
+    if (!m_running)
+        return;
+    m_abandoned = true;
+    StopLookup = true;
+    frmMain().PageFetcher.AbortRequest();
+}
+
 void LookupPage::setIdle()
 {
     btnLookupGo->setText(GoCaption);
@@ -194,6 +203,12 @@ void LookupPage::runLookup()
         mdLookupResults->Close();
 
     StopLookup = false;
+    m_abandoned = false;
+    m_running = true;
+    struct RunningFlag {
+        bool& flag;
+        ~RunningFlag() { flag = false; }
+    } running{m_running};
     btnLookupGo->setText(StopCaption);
     btnLookupGo->setEnabled(true);
 
@@ -222,7 +237,8 @@ void LookupPage::runLookup()
             WaitCursor hourglass;
             if (!frmMain().PageFetcher.HttpGet(url, page)) {
                 // The rows of earlier pages stay; nothing is offered or written.
-                widgets::Dialogs::instance().message(QStringLiteral("Unable to get google results"));
+                if (!m_abandoned)
+                    widgets::Dialogs::instance().message(QStringLiteral("Unable to get google results"));
                 hourglass.restore();
                 pbLookupRanking->hide();
                 setIdle();
@@ -248,7 +264,7 @@ void LookupPage::runLookup()
         if (mdLookupResults->IsEmpty()) {
             mdLookupResults->Open();
             appendMessageRow(NoRankingsText);
-        } else {
+        } else if (!m_abandoned) {
             offerTrackingAndRecord(keyword);
         }
         dm().qryWork.close();

@@ -76,6 +76,10 @@ public:
     static const QString AddSitesText;
     static const QString NoRankingsText;
 
+    // The window is closing: a running lookup ends at once, its request cut, and nothing
+    // more is shown, offered or written. Does nothing when no lookup runs.
+    void abandonLookup();
+
 public slots:
     // Starts a lookup of edKeyword when the caption is "&Go"; otherwise asks the running
     // lookup to stop. Errors of the database are shown in the error box.
@@ -92,6 +96,8 @@ private:
     void offerTrackingAndRecord(const std::string& keyword);
 
     PauseFunction m_pause;
+    bool m_running = false;
+    bool m_abandoned = false;
 };
 
 } // namespace quorist::desktop

@@ -21,6 +21,7 @@
 #include "widgets/SideBar.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -217,6 +218,12 @@ void TfrmMain::Keywords1Click()
 {
     setActivePage(tabManageKeywords);
     selectSideBarItem(ItemManageKeywords);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    tabLookup->abandonLookup();
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::Exit1Click()

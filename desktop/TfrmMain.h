@@ -98,6 +98,10 @@ public slots:
     // The market-share report on the clipboard; bound to no menu item or control.
     void Marketshare1Click();
 
+protected:
+    // A lookup still running when the window closes is cut short.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenu();
     void FormCreate();

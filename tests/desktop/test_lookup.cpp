@@ -430,6 +430,22 @@ TEST_F(LookupTest, StoppedLookupOfAnUntrackedKeywordIsStillOffered)
     expectIdle();
 }
 
+TEST_F(LookupTest, ClosingTheWindowCutsTheLookupShortAndAsksNothing)
+{
+    addSite("example.com");
+    google.place(0, 2, "example.com");
+    page();
+    window->show();
+    google.duringPage(1, [this] { window->close(); });
+    lookup("untracked");
+
+    EXPECT_EQ(google.pagesAsked(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(dialogs.texts(Kind::Confirm).empty());
+    EXPECT_TRUE(dialogs.texts(Kind::Message).empty());
+    EXPECT_EQ(count("select count(*) from keywords"), 0);
+    expectIdle();
+}
+
 TEST_F(LookupTest, FailedFifthPageKeepsEarlierRowsShowsTheMessageAndWritesNothing)
 {
     const int main = addSite("example.com");
