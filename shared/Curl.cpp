@@ -234,39 +234,22 @@ bool CURL::perform(std::string& body)
 
 bool CURL::HttpGet(std::string url, std::string& page)
 {
-    if (m_busy)
-        return false;
-    BusyGuard busy(m_busy);
-
-    beginRequest(url);
-    if (!ensureClient(false))
-        return false;
-
-    std::string currentUrl;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        currentUrl = m_currentUrl;
-    }
-    ::CURL* easy = m_client.get();
-    if (curl_easy_setopt(easy, CURLOPT_URL, currentUrl.c_str()) != CURLE_OK
-        || curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK)
-        return false;
-
-    std::string body;
-    if (!perform(body))
-        return false;
-    page = std::move(body);
-    return true;
+    return request(std::move(url), nullptr, page);
 }
 
 bool CURL::HttpPost(std::string url, std::string body, std::string& page)
+{
+    return request(std::move(url), &body, page);
+}
+
+bool CURL::request(std::string url, const std::string* postBody, std::string& page)
 {
     if (m_busy)
         return false;
     BusyGuard busy(m_busy);
 
     beginRequest(url);
-    if (!ensureClient(true))
+    if (!ensureClient(postBody != nullptr))
         return false;
 
     std::string currentUrl;
@@ -275,17 +258,23 @@ bool CURL::HttpPost(std::string url, std::string body, std::string& page)
         currentUrl = m_currentUrl;
     }
     ::CURL* easy = m_client.get();
-    if (curl_easy_setopt(easy, CURLOPT_URL, currentUrl.c_str()) != CURLE_OK
-        || curl_easy_setopt(easy, CURLOPT_POST, 1L) != CURLE_OK
-        || curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
-            != CURLE_OK
-        || curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK)
+    if (curl_easy_setopt(easy, CURLOPT_URL, currentUrl.c_str()) != CURLE_OK)
         return false;
+    if (postBody) {
+        if (curl_easy_setopt(easy, CURLOPT_POST, 1L) != CURLE_OK
+            || curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()))
+                != CURLE_OK
+            || curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody->data()) != CURLE_OK)
+            return false;
+    } else if (curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK) {
+        return false;
+    }
 
     std::string answer;
     const bool ok = perform(answer);
-    // libcurl keeps only the pointer to the body, which dies with this call.
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    // libcurl keeps only the pointer to the body, which dies with the caller's copy.
+    if (postBody)
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
     if (!ok)
         return false;
     page = std::move(answer);

@@ -76,6 +76,8 @@ private:
 
     bool ensureClient(bool forPost);
     bool perform(std::string& body);
+    // One GET (postBody null) or form POST of `url`; page is written only on success.
+    bool request(std::string url, const std::string* postBody, std::string& page);
     void beginRequest(const std::string& url);
 
     std::unique_ptr<::CURLM, MultiDeleter> m_multi;
