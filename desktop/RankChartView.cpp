@@ -72,7 +72,7 @@ RankChartView::RankChartView(QWidget* parent)
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false); // the back wall is not filled
-    chart->setAnimationOptions(QChart::GridAxisAnimations);
+    chart->setAnimationOptions(QChart::NoAnimation); // zooming alone animates (below)
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
 
@@ -123,6 +123,7 @@ void RankChartView::loadSeries(const db::Query& google, const db::Query& altavis
 
 void RankChartView::resetView()
 {
+    chart()->setAnimationOptions(QChart::NoAnimation);
     chart()->zoomReset();
     qreal minX = std::numeric_limits<qreal>::max(), maxX = std::numeric_limits<qreal>::lowest();
     qreal minY = minX, maxY = maxX;
@@ -149,6 +150,8 @@ void RankChartView::resetView()
     BottomAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX - padX)),
                          QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX + padX)));
     LeftAxis->setRange(std::max<qreal>(0, minY - padY), maxY + padY);
+    LeftAxis->setTickCount(6); // nice numbers change the tick count; start alike every time
+    LeftAxis->applyNiceNumbers(); // whole positions at round steps
 }
 
 QImage RankChartView::toImage()
@@ -174,6 +177,7 @@ void RankChartView::mousePressEvent(QMouseEvent* event)
 void RankChartView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_scrolling) {
+        chart()->setAnimationOptions(QChart::NoAnimation);
         const QPoint pos = event->position().toPoint();
         const QPoint delta = pos - m_lastScrollPos;
         m_lastScrollPos = pos;
@@ -193,6 +197,9 @@ void RankChartView::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return; // no zoom-out on a right click: the right button scrolls
     }
+    // A zoom by the dragged rectangle moves the axes smoothly; nothing else does.
+    if (event->button() == Qt::LeftButton)
+        chart()->setAnimationOptions(QChart::GridAxisAnimations);
     QChartView::mouseReleaseEvent(event);
 }
 

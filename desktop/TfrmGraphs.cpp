@@ -52,6 +52,7 @@ TfrmGraphs::TfrmGraphs(TdmMain& dm, QWidget* parent)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     Label1 = new QLabel(QStringLiteral("Use left mouse button to zoom chart or Right mouse button to scroll"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true); // the window keeps its width
     top->addWidget(btnClipboardBitmap);
     top->addWidget(btnResetView);
     top->addWidget(btnClose);

@@ -66,7 +66,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sortIndicatorChanged, this, &DataGrid::onSortIndicatorChanged);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (!m_applying && size > 0 && logical < static_cast<int>(m_widths.size()))
-            m_widths[logical] = size;
+            m_widths[logical] = qMax(1, size - (logical == m_view->treePosition() ? treeIndent() : 0));
         updateBands();
     });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] {
@@ -222,7 +222,7 @@ void DataGrid::setColumnWidth(int column, int width)
     if (column < 0 || column >= columnCount() || width <= 0)
         return;
     m_widths[column] = width;
-    m_header->resizeSection(column, width);
+    m_header->resizeSection(column, width + (column == m_view->treePosition() ? treeIndent() : 0));
 }
 
 int DataGrid::columnWidth(int column) const
@@ -270,14 +270,35 @@ void DataGrid::refreshHeaderVisibility()
 
 void DataGrid::updateTreePosition()
 {
-    for (int v = 0; v < m_header->count(); ++v) {
+    int tree = -1;
+    for (int v = 0; v < m_header->count() && tree < 0; ++v) {
         const int logical = m_header->logicalIndex(v);
-        if (logical >= 0 && !m_header->isSectionHidden(logical)) {
-            if (m_view->treePosition() != logical)
-                m_view->setTreePosition(logical);
-            return;
-        }
+        if (logical >= 0 && !m_header->isSectionHidden(logical))
+            tree = logical;
     }
+    if (tree >= 0 && m_view->treePosition() != tree)
+        m_view->setTreePosition(tree);
+    // Rows of grouped data are indented in the tree column; that column widens by the
+    // indentation, so its own width stays for its values, however narrow it is.
+    const bool applying = m_applying;
+    m_applying = true;
+    const int indent = treeIndent();
+    for (int c = 0; c < columnCount() && c < static_cast<int>(m_widths.size()); ++c) {
+        if (m_header->isSectionHidden(c))
+            continue;
+        const int size = m_widths[c] + (c == tree ? indent : 0);
+        if (m_header->sectionSize(c) != size)
+            m_header->resizeSection(c, size);
+    }
+    m_applying = applying;
+}
+
+int DataGrid::treeIndent() const
+{
+    const auto groups = static_cast<int>(m_proxy->groupColumns().size());
+    if (groups == 0)
+        return 0;
+    return m_view->indentation() * (groups + (m_view->rootIsDecorated() ? 1 : 0));
 }
 
 void DataGrid::updateBands()

@@ -122,6 +122,8 @@ private:
     void afterGroupingChanged();
     void refreshHeaderVisibility();
     void updateTreePosition();
+    // Room the tree column gives to the group levels' indentation, beyond its own width.
+    int treeIndent() const;
     void updateBands();
     void updateFilterMarks();
     void onCurrentChanged();

@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QValueAxis>
 
 using namespace quorist;
@@ -276,6 +278,52 @@ TEST_F(GraphsTest, ADatabaseErrorLeavesTheQueriesClosedAndTheSeriesEmpty)
     for (QLineSeries* s : {graphs.DBChart1->Series1, graphs.DBChart1->Series2, graphs.DBChart1->Series3,
                            graphs.DBChart1->Series4})
         EXPECT_EQ(s->count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Saves a shown window as a picture: captured from the X display when there is one (as a
+// user would see it), otherwise drawn by the window itself.
+bool saveWindowPicture(QWidget& window, const QString& file)
+{
+    QApplication::processEvents();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QProcess import;
+        import.start(QStringLiteral("import"),
+                     {QStringLiteral("-window"), QStringLiteral("0x") + QString::number(window.winId(), 16), file});
+        if (import.waitForFinished(30000) && import.exitCode() == 0)
+            return true;
+    }
+    return window.grab().save(file);
+}
+
+class GraphsScreenshot : public GraphsTest {};
+
+TEST_F(GraphsScreenshot, Screenshot)
+{
+    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    // Two months of a keyword on the four engines, sampled every other day.
+    const int inn = site("lakesideinn.com", "Main Site");
+    const int lake = keyword("lake hotels");
+    for (int day = 60; day >= 0; day -= 2) {
+        const int trend = day / 4; // the site climbs over the two months
+        rankFor(lake, inn, 1, 3 + trend + (day % 6 == 0 ? 2 : 0), day);
+        rankFor(lake, inn, 2, 9 + trend / 2 + (day % 8 == 0 ? 3 : 0), day);
+        rankFor(lake, inn, 3, 6 + (trend * 3) / 2 - (day % 10 == 0 ? 2 : 0), day);
+        if (day % 4 == 0)
+            rankFor(lake, inn, 4, 14 + trend + (day % 12 == 0 ? 4 : 0), day);
+    }
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(inn, lake);
+    graphs.raise();
+    QApplication::processEvents();
+    QThread::msleep(1200); // let the axis animation settle
+    QApplication::processEvents();
+    ASSERT_TRUE(saveWindowPicture(graphs, QString::fromLocal8Bit(folder) + "/graph.png"));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -428,6 +429,64 @@ TEST_F(RankHistoryTest, ADatabaseErrorIsShownAndLeavesThePageEmpty)
     EXPECT_EQ(dialogs.texts(Kind::Error).size(), 1u);
     EXPECT_EQ(p.dsRankHistory->recordCount(), 0);
     EXPECT_EQ(p.dxDBGrid2->shownRowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Saves a shown window as a picture: captured from the X display when there is one (as a
+// user would see it), otherwise drawn by the window itself.
+bool saveWindowPicture(QWidget& window, const QString& file)
+{
+    QApplication::processEvents();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QProcess import;
+        import.start(QStringLiteral("import"),
+                     {QStringLiteral("-window"), QStringLiteral("0x") + QString::number(window.winId(), 16), file});
+        if (import.waitForFinished(30000) && import.exitCode() == 0)
+            return true;
+    }
+    return window.grab().save(file);
+}
+
+class RankHistoryScreenshot : public RankHistoryTest {};
+
+TEST_F(RankHistoryScreenshot, Screenshot)
+{
+    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    // The last two days of the keywords of a lakeside inn, on the four engines.
+    const int inn = site("lakesideinn.com", "Main Site");
+    const int cabins = site("lakesidecabins.net", "Affiliate");
+    const char* keywords[] = {"lake hotels", "lakeside cabins", "cabin rentals", "lake resort weekend"};
+    const int searches[] = {14850, 5940, 8910, 2970};
+    for (int k = 0; k < 4; ++k) {
+        const int id = keyword(keywords[k], searches[k]);
+        for (int day = 0; day < 2; ++day)
+            for (int engine = 1; engine <= 4; ++engine) {
+                rank(id, inn, engine, 1 + (k * 7 + engine * 3 + day) % 23, day);
+                if ((k + engine) % 2 == 0)
+                    rank(id, cabins, engine, 8 + (k * 5 + engine + day * 2) % 40, day);
+            }
+    }
+    db.exec("update keywordrankings set lastranking=ranking+mod(seqid,5)");
+    db.exec("delete from keywordrankings where siteid in (" + std::to_string(own) + "," + std::to_string(partner) +
+            "," + std::to_string(removed) + ")");
+    RankHistoryPage& p = page();
+    window->show();
+    window->selectSideBarItem(TfrmMain::ItemRankHistory);
+    p.btnRefreshRankings->click();
+    widgets::DataGrid& grid = *p.dxDBGrid2;
+    grid.groupBy(grid.columnByField("KEYWORD"));
+    grid.sortBy(grid.columnByField("DATECREATED"), Qt::DescendingOrder);
+    grid.collapseAll();
+    const auto* proxy = qobject_cast<const widgets::GridProxyModel*>(grid.view()->model());
+    grid.view()->expand(proxy->index(0, 0));
+    grid.view()->expand(proxy->index(1, 0));
+    grid.view()->setCurrentIndex(proxy->index(0, 0, proxy->index(0, 0)));
+    ASSERT_TRUE(saveWindowPicture(*window, QString::fromLocal8Bit(folder) + "/rankhistory.png"));
 }
 
 } // namespace

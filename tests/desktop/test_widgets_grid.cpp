@@ -461,7 +461,31 @@ TEST_F(GridTest, BandsSpanTheirShownColumns)
     EXPECT_EQ(spans[3].width, 57); // the hidden column adds nothing
     EXPECT_EQ(spans[1].left, spans[0].left + spans[0].width);
     grid.groupBy(Keyword);
-    EXPECT_EQ(bands->spans()[0].width, 45 + 45 + 62);
+    // The first shown column also holds the indentation of one group level and the root.
+    EXPECT_EQ(bands->spans()[0].width, 45 + 45 + 62 + 2 * grid.view()->indentation());
+}
+
+TEST_F(GridTest, TheTreeColumnWidensByTheGroupIndentationAndKeepsItsOwnWidth)
+{
+    QHeaderView* header = grid.view()->header();
+    const int indent = grid.view()->indentation();
+    EXPECT_EQ(header->sectionSize(Now), 45);
+    grid.groupBy(Keyword);
+    grid.groupBy(Site);
+    EXPECT_EQ(header->sectionSize(Now), 45 + 3 * indent);
+    EXPECT_EQ(grid.columnWidth(Now), 45);
+    // A user's resize of the tree column counts without the indentation.
+    header->resizeSection(Now, 100 + 3 * indent);
+    EXPECT_EQ(grid.columnWidth(Now), 100);
+    grid.setColumnWidth(Now, 50);
+    EXPECT_EQ(header->sectionSize(Now), 50 + 3 * indent);
+    // Another column becomes the tree column when moved first.
+    grid.moveColumn(Prev, 0);
+    EXPECT_EQ(header->sectionSize(Now), 50);
+    EXPECT_EQ(header->sectionSize(Prev), 45 + 3 * indent);
+    grid.ungroupAll();
+    EXPECT_EQ(header->sectionSize(Prev), 45);
+    EXPECT_EQ(grid.columnWidth(Now), 50);
 }
 
 TEST_F(GridTest, LayoutIsSavedAndDefinitionRestoresTheDesignTimeView)
