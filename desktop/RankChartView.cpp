@@ -141,6 +141,7 @@ void RankChartView::resetView()
     if (!any) {
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
         BottomAxis->setRange(today.addDays(-7), today);
+        LeftAxis->setTickCount(6);
         LeftAxis->setRange(0, 10);
         return;
     }
