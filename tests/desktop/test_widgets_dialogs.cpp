@@ -1,5 +1,6 @@
 // The boxes behind Dialogs (Qt and scripted) and the side bar.
 
+#include "WidgetTestApp.h"
 #include "widgets/Dialogs.h"
 #include "widgets/QtDialogs.h"
 #include "widgets/ScriptedDialogs.h"
@@ -22,34 +23,7 @@ using namespace quorist::widgets;
 
 namespace {
 
-// One application object for the test binary; deleted by the test environment before exit,
-// since Qt's own globals are gone by the time static objects are destroyed.
-class AppEnvironment final : public ::testing::Environment {
-public:
-    static QApplication& app()
-    {
-        if (!s_app) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "test_widgets_dialogs";
-            static char* argv[] = {name, nullptr};
-            s_app = new QApplication(argc, argv);
-        }
-        return *s_app;
-    }
-    void TearDown() override
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QApplication* s_app = nullptr;
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QApplication& app() { return AppEnvironment::app(); }
+using quorist::test::app;
 
 // Runs `answer` on the next modal box that opens.
 void whenModal(std::function<void(QWidget*)> answer)

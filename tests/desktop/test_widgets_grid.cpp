@@ -1,6 +1,7 @@
 // DataGrid over a MemData: formats, sorting, grouping with summaries, filtering, selection
 // and copying, focus reports, the cell colour hook, incremental search, bands and layouts.
 
+#include "WidgetTestApp.h"
 #include "widgets/BandHeader.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridProxyModel.h"
@@ -29,34 +30,7 @@ using namespace quorist::widgets;
 
 namespace {
 
-// One application object for the test binary; deleted by the test environment before exit,
-// since Qt's own globals are gone by the time static objects are destroyed.
-class AppEnvironment final : public ::testing::Environment {
-public:
-    static QApplication& app()
-    {
-        if (!s_app) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "test_widgets_grid";
-            static char* argv[] = {name, nullptr};
-            s_app = new QApplication(argc, argv);
-        }
-        return *s_app;
-    }
-    void TearDown() override
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QApplication* s_app = nullptr;
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QApplication& app() { return AppEnvironment::app(); }
+using quorist::test::app;
 
 // Columns in definition order.
 enum Col { Now, Prev, Date, Keyword, Queries, Clicks, Site, Type, Engine, Selected };

@@ -1,5 +1,6 @@
 // MemData: the in-memory table's dataset walk, RecId, value rules and model signals.
 
+#include "WidgetTestApp.h"
 #include "widgets/MemData.h"
 
 #include <QCoreApplication>
@@ -10,32 +11,7 @@ using namespace quorist::widgets;
 
 namespace {
 
-// One application object for the test binary; deleted by the test environment before exit,
-// since Qt's own globals are gone by the time static objects are destroyed.
-class AppEnvironment final : public ::testing::Environment {
-public:
-    static QCoreApplication& app()
-    {
-        if (!s_app) {
-            static int argc = 1;
-            static char name[] = "test_widgets_memdata";
-            static char* argv[] = {name, nullptr};
-            s_app = new QCoreApplication(argc, argv);
-        }
-        return *s_app;
-    }
-    void TearDown() override
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QCoreApplication* s_app = nullptr;
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QCoreApplication& app() { return AppEnvironment::app(); }
+using quorist::test::app;
 
 class MemDataTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // QueryModel: a database result copied into a table model, on the real embedded engine.
 
+#include "WidgetTestApp.h"
 #include "widgets/DataGrid.h"
 #include "widgets/QueryModel.h"
 
@@ -16,34 +17,7 @@ using namespace quorist::widgets;
 
 namespace {
 
-// One application object for the test binary; deleted by the test environment before exit,
-// since Qt's own globals are gone by the time static objects are destroyed.
-class AppEnvironment final : public ::testing::Environment {
-public:
-    static QApplication& app()
-    {
-        if (!s_app) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "test_widgets_querymodel";
-            static char* argv[] = {name, nullptr};
-            s_app = new QApplication(argc, argv);
-        }
-        return *s_app;
-    }
-    void TearDown() override
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-
-private:
-    static inline QApplication* s_app = nullptr;
-};
-const auto* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-QApplication& app() { return AppEnvironment::app(); }
+using quorist::test::app;
 
 const char* const rankSql =
     "select kr.seqid,kr.datecreated,kr.ranking,kr.lastranking,kr.engineid, k.keyword,k.searchcount,"
