@@ -3,6 +3,7 @@
 // the chart, and a database error on the way.
 
 #include "DesktopTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "desktop/RankChartView.h"
 #include "desktop/TfrmGraphs.h"
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QValueAxis>
@@ -284,27 +284,12 @@ TEST_F(GraphsTest, ADatabaseErrorLeavesTheQueriesClosedAndTheSeriesEmpty)
 
 namespace {
 
-// Saves a shown window as a picture: captured from the X display when there is one (as a
-// user would see it), otherwise drawn by the window itself.
-bool saveWindowPicture(QWidget& window, const QString& file)
-{
-    QApplication::processEvents();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QProcess import;
-        import.start(QStringLiteral("import"),
-                     {QStringLiteral("-window"), QStringLiteral("0x") + QString::number(window.winId(), 16), file});
-        if (import.waitForFinished(30000) && import.exitCode() == 0)
-            return true;
-    }
-    return window.grab().save(file);
-}
-
 class GraphsScreenshot : public GraphsTest {};
 
 TEST_F(GraphsScreenshot, Screenshot)
 {
-    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    const QString file = screenshotPath("graph.png");
+    if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     // Two months of a keyword on the four engines, sampled every other day.
     const int inn = site("lakesideinn.com", "Main Site");
@@ -323,7 +308,7 @@ TEST_F(GraphsScreenshot, Screenshot)
     QApplication::processEvents();
     QThread::msleep(1200); // let the axis animation settle
     QApplication::processEvents();
-    ASSERT_TRUE(saveWindowPicture(graphs, QString::fromLocal8Bit(folder) + "/graph.png"));
+    ASSERT_TRUE(saveWindowPicture(graphs, file));
 }
 
 } // namespace

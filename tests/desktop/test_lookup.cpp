@@ -3,6 +3,7 @@
 // page, the tracking offer and the rankings written, and the keyword list's double-click.
 
 #include "DesktopTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "desktop/LookupPage.h"
 #include "desktop/ManageKeywordsPage.h"
@@ -661,8 +662,8 @@ namespace {
 // QUORIST_SCREENSHOT_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(LookupTest, Screenshot)
 {
-    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    const QString file = screenshotPath("lookup.png");
+    if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     addSite("lakesideinn.com");
     addSite("lakeviewlodge.com", "Competitor");
@@ -682,7 +683,7 @@ TEST_F(LookupTest, Screenshot)
     window->selectSideBarItem(TfrmMain::ItemLookup);
     lookup("lake hotels");
     QApplication::processEvents();
-    ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/lookup.png"));
+    ASSERT_TRUE(window->grab().save(file));
 }
 
 } // namespace

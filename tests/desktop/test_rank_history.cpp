@@ -3,6 +3,7 @@
 // graphing the current row, and Default View bringing back the designed grid.
 
 #include "DesktopTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "desktop/RankChartView.h"
 #include "desktop/RankHistoryPage.h"
@@ -17,7 +18,6 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -435,27 +435,12 @@ TEST_F(RankHistoryTest, ADatabaseErrorIsShownAndLeavesThePageEmpty)
 
 namespace {
 
-// Saves a shown window as a picture: captured from the X display when there is one (as a
-// user would see it), otherwise drawn by the window itself.
-bool saveWindowPicture(QWidget& window, const QString& file)
-{
-    QApplication::processEvents();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QProcess import;
-        import.start(QStringLiteral("import"),
-                     {QStringLiteral("-window"), QStringLiteral("0x") + QString::number(window.winId(), 16), file});
-        if (import.waitForFinished(30000) && import.exitCode() == 0)
-            return true;
-    }
-    return window.grab().save(file);
-}
-
 class RankHistoryScreenshot : public RankHistoryTest {};
 
 TEST_F(RankHistoryScreenshot, Screenshot)
 {
-    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    const QString file = screenshotPath("rankhistory.png");
+    if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     // The last two days of the keywords of a lakeside inn, on the four engines.
     const int inn = site("lakesideinn.com", "Main Site");
@@ -486,7 +471,7 @@ TEST_F(RankHistoryScreenshot, Screenshot)
     grid.view()->expand(proxy->index(0, 0));
     grid.view()->expand(proxy->index(1, 0));
     grid.view()->setCurrentIndex(proxy->index(0, 0, proxy->index(0, 0)));
-    ASSERT_TRUE(saveWindowPicture(*window, QString::fromLocal8Bit(folder) + "/rankhistory.png"));
+    ASSERT_TRUE(saveWindowPicture(*window, file));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // post, Remove Site, the post on close, and the hidden test-data generator.
 
 #include "DesktopTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "desktop/SitesDelegate.h"
 #include "desktop/SitesModel.h"
@@ -377,8 +378,8 @@ namespace {
 // QUORIST_SCREENSHOT_DIR names a folder (run under xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(SitesTest, Screenshot)
 {
-    const QByteArray folder = qgetenv("QUORIST_SCREENSHOT_DIR");
-    if (folder.isEmpty())
+    const QString file = screenshotPath("sites.png");
+    if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     addSite("lakesideinn.com");
     addSite("lakeviewlodge.com", "Competitor");
@@ -388,7 +389,7 @@ TEST_F(SitesTest, Screenshot)
     d.btnOptionsAddSiteClick();
     typeIntoEditor("shorelineresort.com");
     QApplication::processEvents();
-    ASSERT_TRUE(d.grab().save(QString::fromLocal8Bit(folder) + "/sites.png"));
+    ASSERT_TRUE(d.grab().save(file));
 }
 
 } // namespace
