@@ -1,15 +1,12 @@
 #include "processor/MarketShare.h"
 #include "processor/TdmMain.h"
 #include "shared/Estimates.h"
-#include "shared/IniFile.h"
 
-#include "support/TempDatabase.h"
-#include "support/TempHome.h"
+#include "DataModuleTest.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,19 +16,8 @@ using namespace quorist::processor;
 
 namespace {
 
-class MarketShareTest : public ::testing::Test {
+class MarketShareTest : public test::DataModuleTest {
 protected:
-    TdmMain& dm()
-    {
-        if (!m_dm) {
-            m_dm = std::make_unique<TdmMain>(std::vector<std::string>{"wardbatch"}, IniFile(home.settingsFile()));
-            m_dm->dbMain.setPath(db.path());
-            m_dm->dbMain.setUsername("SYSDBA");
-            m_dm->dbMain.connect();
-        }
-        return *m_dm;
-    }
-
     // domainname -> clicks of the keyword's rows on the engine (each domain at most once).
     std::map<std::string, int> rows(int keyword, int engine)
     {
@@ -48,12 +34,6 @@ protected:
         }
         return out;
     }
-
-    test::TempHome home;
-    test::TempDatabase db;
-
-private:
-    std::unique_ptr<TdmMain> m_dm;
 };
 
 } // namespace

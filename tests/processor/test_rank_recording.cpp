@@ -1,13 +1,10 @@
 #include "processor/RankRecording.h"
 #include "processor/TdmMain.h"
-#include "shared/IniFile.h"
 
-#include "support/TempDatabase.h"
-#include "support/TempHome.h"
+#include "DataModuleTest.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,24 +16,12 @@ namespace {
 
 constexpr int Keyword = 12;
 
-class RankRecordingTest : public ::testing::Test {
+class RankRecordingTest : public test::DataModuleTest {
 protected:
     void SetUp() override
     {
         db.exec("insert into keywords (keywordid,clientid,keyword) values (12,0,'shoes')");
         db.exec("insert into keywords (keywordid,clientid,keyword) values (13,0,'boots')");
-    }
-
-    // The data module of wardbatch, connected to the test database.
-    TdmMain& dm()
-    {
-        if (!m_dm) {
-            m_dm = std::make_unique<TdmMain>(std::vector<std::string>{"wardbatch"}, IniFile(home.settingsFile()));
-            m_dm->dbMain.setPath(db.path());
-            m_dm->dbMain.setUsername("SYSDBA");
-            m_dm->dbMain.connect();
-        }
-        return *m_dm;
     }
 
     // A ranking recorded daysAgo days before today.
@@ -61,12 +46,6 @@ protected:
                               static_cast<int>(q.fieldByName("lastranking").asInteger()));
         return rows;
     }
-
-    test::TempHome home;
-    test::TempDatabase db;
-
-private:
-    std::unique_ptr<TdmMain> m_dm;
 };
 
 } // namespace
