@@ -97,6 +97,16 @@ GridDefinition definition()
     return d;
 }
 
+// The grid on the table, with the rank history layout, shown and painted once.
+void showGrid(DataGrid& grid, MemData& md)
+{
+    grid.setSource(&md);
+    grid.setDefinition(definition());
+    grid.resize(900, 600);
+    grid.show();
+    QApplication::processEvents();
+}
+
 void BM_FillMemData(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -116,11 +126,7 @@ void BM_GridFillSortGroup(benchmark::State& state)
     MemData md;
     defineFields(md);
     DataGrid grid;
-    grid.setSource(&md);
-    grid.setDefinition(definition());
-    grid.resize(900, 600);
-    grid.show();
-    QApplication::processEvents();
+    showGrid(grid, md);
     for (auto _ : state) {
         fill(md);
         grid.sortBy(0, Qt::AscendingOrder);
@@ -147,11 +153,7 @@ void BM_GridResortRegroup(benchmark::State& state)
     defineFields(md);
     fill(md);
     DataGrid grid;
-    grid.setSource(&md);
-    grid.setDefinition(definition());
-    grid.resize(900, 600);
-    grid.show();
-    QApplication::processEvents();
+    showGrid(grid, md);
     int i = 0;
     for (auto _ : state) {
         grid.sortBy(3, (i++ % 2) ? Qt::AscendingOrder : Qt::DescendingOrder); // text column
@@ -173,11 +175,7 @@ void BM_GridFilter(benchmark::State& state)
     defineFields(md);
     fill(md);
     DataGrid grid;
-    grid.setSource(&md);
-    grid.setDefinition(definition());
-    grid.resize(900, 600);
-    grid.show();
-    QApplication::processEvents();
+    showGrid(grid, md);
     for (auto _ : state) {
         const QStringList values = grid.filterValues(3);
         grid.setFilter(3, "KEYWORD PHRASE 7"); // case-blind: 100 rows
