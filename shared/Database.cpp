@@ -275,30 +275,6 @@ void allocateColumns(fb::Sqlda& da)
     }
 }
 
-std::tm toTm(const Timestamp& t)
-{
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    return tm;
-}
-
-Timestamp fromTm(const std::tm& tm)
-{
-    Timestamp t;
-    t.year = tm.tm_year + 1900;
-    t.month = tm.tm_mon + 1;
-    t.day = tm.tm_mday;
-    t.hour = tm.tm_hour;
-    t.minute = tm.tm_min;
-    t.second = tm.tm_sec;
-    return t;
-}
-
 double scaled(std::int64_t v, int scale)
 {
     double d = static_cast<double>(v);
@@ -362,7 +338,7 @@ void Query::Impl::bindParameters(const std::vector<std::pair<std::string, Value>
             break;
         }
         case Value::Type::Timestamp: {
-            const std::tm tm = toTm(value.asTimestamp());
+            const std::tm tm = value.asTimestamp().toTm();
             var.sqltype = SQL_TIMESTAMP | 1;
             var.sqllen = sizeof(ISC_TIMESTAMP);
             input.allocate(i, sizeof(ISC_TIMESTAMP));
@@ -431,19 +407,19 @@ Value Query::Impl::readColumn(int i)
         std::tm tm{};
         const ISC_TIMESTAMP ts = load<ISC_TIMESTAMP>(data);
         isc_decode_timestamp(&ts, &tm);
-        return Value(fromTm(tm));
+        return Value(Timestamp::fromTm(tm));
     }
     case SQL_TYPE_DATE: {
         std::tm tm{};
         const ISC_DATE d = load<ISC_DATE>(data);
         isc_decode_sql_date(&d, &tm);
-        return Value(fromTm(tm));
+        return Value(Timestamp::fromTm(tm));
     }
     case SQL_TYPE_TIME: {
         std::tm tm{};
         const ISC_TIME t = load<ISC_TIME>(data);
         isc_decode_sql_time(&t, &tm);
-        Timestamp ts = fromTm(tm);
+        Timestamp ts = Timestamp::fromTm(tm);
         ts.year = ts.month = ts.day = 0;
         return Value(ts);
     }

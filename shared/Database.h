@@ -3,6 +3,7 @@
 // every statement committed as soon as it ends, reads of committed data.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct Timestamp {
     long daysSinceEpoch() const;
     static Timestamp fromDaysSinceEpoch(long days);
     static Timestamp now();   // local date and time
+    // From and to the C library's broken-down time (years from 1900, months from 0).
+    static Timestamp fromTm(const std::tm& tm);
+    std::tm toTm() const;
     static Timestamp today(); // local date, time 00:00:00
     bool operator==(const Timestamp& o) const;
     bool operator<(const Timestamp& o) const;

@@ -44,19 +44,36 @@ Timestamp Timestamp::fromDaysSinceEpoch(long days)
     return t;
 }
 
+Timestamp Timestamp::fromTm(const std::tm& tm)
+{
+    Timestamp t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    return t;
+}
+
+std::tm Timestamp::toTm() const
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return tm;
+}
+
 Timestamp Timestamp::now()
 {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    Timestamp ts;
-    ts.year = tm.tm_year + 1900;
-    ts.month = tm.tm_mon + 1;
-    ts.day = tm.tm_mday;
-    ts.hour = tm.tm_hour;
-    ts.minute = tm.tm_min;
-    ts.second = tm.tm_sec;
-    return ts;
+    return fromTm(tm);
 }
 
 Timestamp Timestamp::today()
