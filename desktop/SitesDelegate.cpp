@@ -1,6 +1,7 @@
 #include "desktop/SitesDelegate.h"
 
 #include "desktop/SitesModel.h"
+#include "widgets/ComboEditor.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -50,22 +51,14 @@ void SitesDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) con
 
 void SitesDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        // A type outside the list shows no choice; the cell keeps it unless one is picked.
-        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
-        return;
-    }
-    QStyledItemDelegate::setEditorData(editor, index);
+    if (!widgets::setComboEditorData(editor, index))
+        QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void SitesDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentText(), Qt::EditRole);
-        return;
-    }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    if (!widgets::setComboModelData(editor, model, index))
+        QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool SitesDelegate::commitOpenEditor()

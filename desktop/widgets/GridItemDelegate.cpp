@@ -1,5 +1,6 @@
 #include "widgets/GridItemDelegate.h"
 
+#include "widgets/ComboEditor.h"
 #include "widgets/GridProxyModel.h"
 
 #include <QComboBox>
@@ -31,21 +32,14 @@ QWidget* GridItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 
 void GridItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
-        return;
-    }
-    QStyledItemDelegate::setEditorData(editor, index);
+    if (!setComboEditorData(editor, index))
+        QStyledItemDelegate::setEditorData(editor, index);
 }
 
 void GridItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->currentIndex() >= 0)
-            model->setData(index, combo->currentText(), Qt::EditRole);
-        return;
-    }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    if (!setComboModelData(editor, model, index))
+        QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 } // namespace quorist::widgets

@@ -526,6 +526,27 @@ TEST_F(GridTest, EditableColumnsWriteThroughAPickList)
     EXPECT_EQ(grid.cellText(1, Type), "Feeder");
 }
 
+TEST_F(GridTest, AValueOutsideThePickListIsKeptUnlessAChoiceIsMade)
+{
+    GridDefinition d = rankDefinition();
+    d.options.editing = true;
+    d.columns[Type].readOnly = false;
+    d.columns[Type].pickList = QStringList{"Affiliate", "Feeder"};
+    grid.setDefinition(d);
+    const QModelIndex type = proxy()->indexOfSourceRow(1, Type);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(grid.view()->itemDelegate()->createEditor(grid.view()->viewport(), option, type));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    grid.view()->itemDelegate()->setEditorData(combo, type);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    grid.view()->itemDelegate()->setModelData(combo, proxy(), type);
+    EXPECT_EQ(md.value(1, md.fieldIndex("SITETYPE")).toString(), "Competitor");
+    combo->setCurrentIndex(1);
+    grid.view()->itemDelegate()->setModelData(combo, proxy(), type);
+    EXPECT_EQ(md.value(1, md.fieldIndex("SITETYPE")).toString(), "Feeder");
+}
+
 TEST(GridSourceTest, AGridOutlivingItsTableShowsNothingAndKeepsWorking)
 {
     app();
