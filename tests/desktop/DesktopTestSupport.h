@@ -6,6 +6,7 @@
 #include "desktop/TApplication.h"
 #include "desktop/TdmMain.h"
 #include "shared/IniFile.h"
+#include "shared/TextHelpers.h"
 #include "support/TempDatabase.h"
 #include "support/TempHome.h"
 #include "widgets/ScriptedDialogs.h"
@@ -58,6 +59,15 @@ protected:
     }
 
     long long count(const std::string& sql) { return db.scalar(sql).asInteger(); }
+
+    // A site row of the client; returns its siteid.
+    int addSite(const std::string& site, const std::string& type = "Main Site", const std::string& active = "Y",
+                int client = 0)
+    {
+        db.exec("insert into sites(clientid,sitetype,site,isactive) values (" + std::to_string(client) + ",'" + type +
+                "','" + EscapeQuotes(site) + "','" + active + "')");
+        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
+    }
 
     TempHome home;
     TempDatabase db;

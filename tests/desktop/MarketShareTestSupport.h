@@ -34,12 +34,6 @@ protected:
         db.exec("insert into marketshare(domainname,keywordid,engineid,clicks,clientid) values ('" + EscapeQuotes(domain) +
                 "'," + std::to_string(keywordid) + "," + std::to_string(engineid) + "," + std::to_string(clicks) + ",0)");
     }
-    void addSite(const std::string& domain, const std::string& type = "Main Site", const std::string& active = "Y",
-                 int client = 0)
-    {
-        db.exec("insert into sites(clientid,sitetype,site,isactive) values (" + std::to_string(client) + ",'" + type + "','" +
-                EscapeQuotes(domain) + "','" + active + "')");
-    }
     void addKeyword(int keywordid, const std::string& keyword)
     {
         db.exec("insert into keywords(keywordid,clientid,keyword) values (" + std::to_string(keywordid) + ",0,'" +

@@ -49,9 +49,9 @@ protected:
     void SetUp() override
     {
         makeDataModule();
-        own = site("o'brien.com", "Main Site");
-        second = site("second.com", "Affiliate", "N"); // removed, still one of the user's own
-        rival = site("rival.com", "Competitor");
+        own = addSite("o'brien.com", "Main Site");
+        second = addSite("second.com", "Affiliate", "N"); // removed, still one of the user's own
+        rival = addSite("rival.com", "Competitor");
         keywordId = keyword("joe's pizza");
         other = keyword("other");
         // day: days ago
@@ -69,12 +69,6 @@ protected:
         rankFor(other, own, 1, 9, 1);
     }
 
-    int site(const std::string& name, const std::string& type, const std::string& active = "Y")
-    {
-        db.exec("insert into sites(clientid,site,sitetype,isactive) values (0,'" + escape(name) + "','" + type + "','" +
-                active + "')");
-        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
-    }
     int keyword(const std::string& text)
     {
         db.exec("insert into keywords(clientid,keyword) values (0,'" + escape(text) + "')");
@@ -292,7 +286,7 @@ TEST_F(GraphsScreenshot, Screenshot)
     if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     // Two months of a keyword on the four engines, sampled every other day.
-    const int inn = site("lakesideinn.com", "Main Site");
+    const int inn = addSite("lakesideinn.com", "Main Site");
     const int lake = keyword("lake hotels");
     for (int day = 60; day >= 0; day -= 2) {
         const int trend = day / 4; // the site climbs over the two months

@@ -209,13 +209,6 @@ protected:
         home.writeSettings("[settings]\nDatabase=" + db.path() + "\n[Engines]\nGoogle=" + google.host() + "\n");
     }
 
-    int addSite(const std::string& site, const std::string& type = "Main Site", const std::string& active = "Y",
-                int client = 0)
-    {
-        db.exec("insert into sites(clientid,sitetype,site,isactive) values (" + std::to_string(client) + ",'" + type +
-                "','" + site + "','" + active + "')");
-        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
-    }
     int addKeyword(const std::string& keyword)
     {
         db.exec("insert into keywords(clientid,keyword,lastrankdate) values (0,'" + keyword + "',cast('today' as date))");

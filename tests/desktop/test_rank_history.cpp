@@ -86,11 +86,11 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         makeDataModule();
-        own = site("own.com", "Main Site");
-        rival = site("rival.com", "Competitor");
-        partner = site("partner.com", "Affiliate");
-        removed = site("old.com", "Main Site", "N");
-        const int otherSite = site("other.com", "Main Site", "Y", 1);
+        own = addSite("own.com", "Main Site");
+        rival = addSite("rival.com", "Competitor");
+        partner = addSite("partner.com", "Affiliate");
+        removed = addSite("old.com", "Main Site", "N");
+        const int otherSite = addSite("other.com", "Main Site", "Y", 1);
 
         shoes = keyword("shoes", 2970);
         cheap = keyword("cheap shoes", 1000);
@@ -117,12 +117,6 @@ protected:
         rank(otherKeyword, otherSite, 1, 1, 0);
     }
 
-    int site(const std::string& name, const std::string& type, const std::string& active = "Y", int client = 0)
-    {
-        db.exec("insert into sites(clientid,site,sitetype,isactive) values (" + std::to_string(client) + ",'" + name +
-                "','" + type + "','" + active + "')");
-        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
-    }
     int keyword(const std::string& text, int searches, int client = 0)
     {
         db.exec("insert into keywords(clientid,keyword,searchcount,lastrankdate) values (" + std::to_string(client) +
@@ -443,8 +437,8 @@ TEST_F(RankHistoryScreenshot, Screenshot)
     if (file.isEmpty())
         GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
     // The last two days of the keywords of a lakeside inn, on the four engines.
-    const int inn = site("lakesideinn.com", "Main Site");
-    const int cabins = site("lakesidecabins.net", "Affiliate");
+    const int inn = addSite("lakesideinn.com", "Main Site");
+    const int cabins = addSite("lakesidecabins.net", "Affiliate");
     const char* keywords[] = {"lake hotels", "lakeside cabins", "cabin rentals", "lake resort weekend"};
     const int searches[] = {14850, 5940, 8910, 2970};
     for (int k = 0; k < 4; ++k) {

@@ -32,14 +32,6 @@ class SitesTest : public DesktopTest {
 protected:
     void SetUp() override { makeDataModule(); }
 
-    int addSite(const std::string& site, const std::string& type = "Main Site", const std::string& active = "Y",
-                int client = 0)
-    {
-        db.exec("insert into sites(clientid,sitetype,site,isactive) values (" + std::to_string(client) + ",'" + type +
-                "','" + site + "','" + active + "')");
-        return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
-    }
-
     TfrmSites& dialog()
     {
         if (!frm) {
