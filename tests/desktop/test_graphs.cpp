@@ -71,7 +71,7 @@ protected:
 
     int keyword(const std::string& text)
     {
-        db.exec("insert into keywords(clientid,keyword) values (0,'" + escape(text) + "')");
+        db.exec("insert into keywords(clientid,keyword) values (0,'" + EscapeQuotes(text) + "')");
         return static_cast<int>(db.scalar("select max(keywordid) from keywords").asInteger());
     }
     void rank(int siteId, int engine, int ranking, int daysAgo) { rankFor(keywordId, siteId, engine, ranking, daysAgo); }
@@ -80,13 +80,6 @@ protected:
         db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking,datecreated) values (" +
                 std::to_string(keyword) + "," + std::to_string(siteId) + "," + std::to_string(engine) + "," +
                 std::to_string(ranking) + ",0,cast('today' as date)-" + std::to_string(daysAgo) + ")");
-    }
-    static std::string escape(const std::string& s)
-    {
-        std::string out;
-        for (char c : s)
-            out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out;
     }
 
     // A series as "days ago:position" pairs.
