@@ -69,6 +69,14 @@ protected:
         return static_cast<int>(db.scalar("select max(siteid) from sites").asInteger());
     }
 
+    // A ranking of the keyword and site on the engine, recorded daysAgo days before today.
+    void addRanking(int keywordId, int siteId, int engine, int ranking, int daysAgo)
+    {
+        db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking,datecreated) values (" +
+                std::to_string(keywordId) + "," + std::to_string(siteId) + "," + std::to_string(engine) + "," +
+                std::to_string(ranking) + ",0,cast('today' as date)-" + std::to_string(daysAgo) + ")");
+    }
+
     TempHome home;
     TempDatabase db;
     widgets::ScriptedDialogs dialogs;

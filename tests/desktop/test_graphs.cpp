@@ -66,7 +66,7 @@ protected:
         rank(second, 1, 2, 3); // better than own.com on day 3 for the own sites together
         rank(rival, 1, 1, 2);  // competitors never join the own sites' lines
         rank(rival, 3, 1, 1);
-        rankFor(other, own, 1, 9, 1);
+        addRanking(other, own, 1, 9, 1);
     }
 
     int keyword(const std::string& text)
@@ -74,12 +74,9 @@ protected:
         db.exec("insert into keywords(clientid,keyword) values (0,'" + EscapeQuotes(text) + "')");
         return static_cast<int>(db.scalar("select max(keywordid) from keywords").asInteger());
     }
-    void rank(int siteId, int engine, int ranking, int daysAgo) { rankFor(keywordId, siteId, engine, ranking, daysAgo); }
-    void rankFor(int keyword, int siteId, int engine, int ranking, int daysAgo)
+    void rank(int siteId, int engine, int ranking, int daysAgo)
     {
-        db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking,datecreated) values (" +
-                std::to_string(keyword) + "," + std::to_string(siteId) + "," + std::to_string(engine) + "," +
-                std::to_string(ranking) + ",0,cast('today' as date)-" + std::to_string(daysAgo) + ")");
+        addRanking(keywordId, siteId, engine, ranking, daysAgo);
     }
 
     // A series as "days ago:position" pairs.
@@ -283,11 +280,11 @@ TEST_F(GraphsScreenshot, Screenshot)
     const int lake = keyword("lake hotels");
     for (int day = 60; day >= 0; day -= 2) {
         const int trend = day / 4; // the site climbs over the two months
-        rankFor(lake, inn, 1, 3 + trend + (day % 6 == 0 ? 2 : 0), day);
-        rankFor(lake, inn, 2, 9 + trend / 2 + (day % 8 == 0 ? 3 : 0), day);
-        rankFor(lake, inn, 3, 6 + (trend * 3) / 2 - (day % 10 == 0 ? 2 : 0), day);
+        addRanking(lake, inn, 1, 3 + trend + (day % 6 == 0 ? 2 : 0), day);
+        addRanking(lake, inn, 2, 9 + trend / 2 + (day % 8 == 0 ? 3 : 0), day);
+        addRanking(lake, inn, 3, 6 + (trend * 3) / 2 - (day % 10 == 0 ? 2 : 0), day);
         if (day % 4 == 0)
-            rankFor(lake, inn, 4, 14 + trend + (day % 12 == 0 ? 4 : 0), day);
+            addRanking(lake, inn, 4, 14 + trend + (day % 12 == 0 ? 4 : 0), day);
     }
     TfrmGraphs graphs(*dm);
     graphs.ShowRankGraph(inn, lake);

@@ -103,18 +103,18 @@ protected:
 
         // Today: every keyword for the own site on Google.
         for (int k : {shoes, cheap, store, obrien, blanks, underscore, lookalike})
-            rank(k, own, 1, 1, 0);
-        rank(shoes, rival, 1, 2, 0);
-        rank(shoes, partner, 3, 4, 0);
-        rank(shoes, removed, 1, 9, 0);
-        rank(cheap, own, 2, 1, 0); // engine 2, 1000 searches: 15 clicks, Traffic 7
-        rank(store, own, 4, 101, 0);
+            addRanking(k, own, 1, 1, 0);
+        addRanking(shoes, rival, 1, 2, 0);
+        addRanking(shoes, partner, 3, 4, 0);
+        addRanking(shoes, removed, 1, 9, 0);
+        addRanking(cheap, own, 2, 1, 0); // engine 2, 1000 searches: 15 clicks, Traffic 7
+        addRanking(store, own, 4, 101, 0);
         // A month and more than a year ago.
-        rank(shoes, own, 1, 5, 30);
-        rank(shoes, rival, 1, 6, 30);
-        rank(shoes, own, 1, 7, 400);
+        addRanking(shoes, own, 1, 5, 30);
+        addRanking(shoes, rival, 1, 6, 30);
+        addRanking(shoes, own, 1, 7, 400);
         // Client 1's rows never appear.
-        rank(otherKeyword, otherSite, 1, 1, 0);
+        addRanking(otherKeyword, otherSite, 1, 1, 0);
     }
 
     int keyword(const std::string& text, int searches, int client = 0)
@@ -122,19 +122,6 @@ protected:
         db.exec("insert into keywords(clientid,keyword,searchcount,lastrankdate) values (" + std::to_string(client) +
                 ",'" + EscapeQuotes(text) + "'," + std::to_string(searches) + ",cast('today' as date))");
         return static_cast<int>(db.scalar("select max(keywordid) from keywords").asInteger());
-    }
-    void rank(int keywordId, int siteId, int engine, int ranking, int daysAgo)
-    {
-        db.exec("insert into keywordrankings(keywordid,siteid,engineid,ranking,lastranking,datecreated) values (" +
-                std::to_string(keywordId) + "," + std::to_string(siteId) + "," + std::to_string(engine) + "," +
-                std::to_string(ranking) + ",0,cast('today' as date)-" + std::to_string(daysAgo) + ")");
-    }
-    static std::string EscapeQuotes(const std::string& s)
-    {
-        std::string out;
-        for (char c : s)
-            out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out;
     }
 
     RankHistoryPage& page()
@@ -445,9 +432,9 @@ TEST_F(RankHistoryScreenshot, Screenshot)
         const int id = keyword(keywords[k], searches[k]);
         for (int day = 0; day < 2; ++day)
             for (int engine = 1; engine <= 4; ++engine) {
-                rank(id, inn, engine, 1 + (k * 7 + engine * 3 + day) % 23, day);
+                addRanking(id, inn, engine, 1 + (k * 7 + engine * 3 + day) % 23, day);
                 if ((k + engine) % 2 == 0)
-                    rank(id, cabins, engine, 8 + (k * 5 + engine + day * 2) % 40, day);
+                    addRanking(id, cabins, engine, 8 + (k * 5 + engine + day * 2) % 40, day);
             }
     }
     db.exec("update keywordrankings set lastranking=ranking+mod(seqid,5)");
