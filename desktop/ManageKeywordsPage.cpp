@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace quorist::desktop {
 
 namespace {
@@ -53,6 +55,18 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
     button->setObjectName(QString::fromLatin1(name));
     button->setMinimumWidth(125);
     return button;
+}
+
+// The value of `field` in the grid's focused row; nothing when no row has focus or the table
+// has no such field.
+std::optional<QVariant> focusedValue(const widgets::DataGrid& grid, const widgets::QueryModel& table,
+                                     const QString& field)
+{
+    const int row = grid.focusedSourceRow();
+    const int index = table.fieldIndex(field);
+    if (row < 0 || index < 0 || row >= table.recordCount())
+        return std::nullopt;
+    return table.value(row, index);
 }
 
 } // namespace
@@ -194,20 +208,14 @@ int ManageKeywordsPage::keywordRow(int keywordId) const
 
 int ManageKeywordsPage::currentKeywordId() const
 {
-    const int row = dxGridKeywordList->focusedSourceRow();
-    const int field = dsKeywordList->fieldIndex(QStringLiteral("KEYWORDID"));
-    if (row < 0 || field < 0 || row >= dsKeywordList->recordCount())
-        return -1;
-    return static_cast<int>(dsKeywordList->value(row, field).toLongLong());
+    const auto id = focusedValue(*dxGridKeywordList, *dsKeywordList, QStringLiteral("KEYWORDID"));
+    return id ? static_cast<int>(id->toLongLong()) : -1;
 }
 
 QString ManageKeywordsPage::currentKeyword() const
 {
-    const int row = dxGridKeywordList->focusedSourceRow();
-    const int field = dsKeywordList->fieldIndex(QStringLiteral("KEYWORD"));
-    if (row < 0 || field < 0 || row >= dsKeywordList->recordCount())
-        return {};
-    return dsKeywordList->value(row, field).toString();
+    const auto keyword = focusedValue(*dxGridKeywordList, *dsKeywordList, QStringLiteral("KEYWORD"));
+    return keyword ? keyword->toString() : QString();
 }
 
 void ManageKeywordsPage::timerManageKeywordProgressTimer()
