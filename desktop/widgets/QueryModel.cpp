@@ -90,6 +90,15 @@ void QueryModel::setFieldFormat(const QString& name, const QString& format)
         setFieldDisplayFormat(field, format);
 }
 
+void QueryModel::applyFieldFormats()
+{
+    for (const auto& f : m_formats) {
+        const int field = fieldIndex(f.first);
+        if (field >= 0)
+            setFieldDisplayFormat(field, f.second);
+    }
+}
+
 void QueryModel::clear()
 {
     beginUpdate();
@@ -113,11 +122,7 @@ void QueryModel::load(const db::Query& query)
             addField(c.name, c.type);
         for (int i = 0; i < query.fieldCount(); ++i)
             addField(QString::fromStdString(query.fieldName(i)), columnType(rows, i));
-        for (const auto& f : m_formats) {
-            const int field = fieldIndex(f.first);
-            if (field >= 0)
-                setFieldDisplayFormat(field, f.second);
-        }
+        applyFieldFormats();
         reserveRecords(static_cast<int>(rows.size()));
         const int calculated = static_cast<int>(m_calculated.size());
         std::vector<QVariant> values(fieldCount());
@@ -169,11 +174,7 @@ void QueryModel::openAndLoad(db::Query& query)
                 }
                 addField(QString::fromStdString(query.fieldName(i)), type);
             }
-            for (const auto& f : m_formats) {
-                const int field = fieldIndex(f.first);
-                if (field >= 0)
-                    setFieldDisplayFormat(field, f.second);
-            }
+            applyFieldFormats();
             values.resize(fieldCount());
             shared.resize(columns);
         };

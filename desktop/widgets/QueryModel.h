@@ -55,6 +55,9 @@ public:
     void clear();
 
 private:
+    // The formats given by setFieldFormat, on the fields now defined.
+    void applyFieldFormats();
+
     std::vector<CalculatedField> m_calculated;
     std::vector<std::pair<QString, QString>> m_formats;
 };
