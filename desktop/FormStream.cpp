@@ -81,6 +81,21 @@ qint64 readIntegerValue(FormReader& reader, const char* what)
     return readIntegerData(reader, Type(type));
 }
 
+// `count` bytes read in pieces of at most one read-ahead buffer: a damaged length larger than
+// what the definition holds fails at its end instead of allocating for bytes that are not there.
+QByteArray readCountedBytes(FormReader& reader, qint64 count)
+{
+    QByteArray bytes;
+    while (count > 0) {
+        const qint64 piece = std::min<qint64>(count, FormReader::BufferSize);
+        const qsizetype at = bytes.size();
+        bytes.resize(at + piece);
+        reader.read(bytes.data() + at, piece);
+        count -= piece;
+    }
+    return bytes;
+}
+
 // Skips a collection's items after its type byte.
 void skipCollection(FormReader& reader)
 {
@@ -386,9 +401,7 @@ FormValue ReadStreamValue(FormReader& reader)
     case Type::LString:
     case Type::Utf8String:
     case Type::Binary: {
-        const std::uint32_t length = readUInt32(reader);
-        QByteArray bytes(static_cast<int>(length), Qt::Uninitialized);
-        reader.read(bytes.data(), length);
+        const QByteArray bytes = readCountedBytes(reader, readUInt32(reader));
         if (v.type == Type::Binary)
             v.binary = bytes;
         else
@@ -397,8 +410,7 @@ FormValue ReadStreamValue(FormReader& reader)
     }
     case Type::WString: {
         const std::uint32_t length = readUInt32(reader);
-        QByteArray bytes(static_cast<int>(length) * 2, Qt::Uninitialized);
-        reader.read(bytes.data(), bytes.size());
+        const QByteArray bytes = readCountedBytes(reader, qint64(length) * 2);
         std::vector<char16_t> units(length);
         for (std::uint32_t i = 0; i < length; ++i)
             units[i] = char16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);

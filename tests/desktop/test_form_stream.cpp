@@ -708,3 +708,25 @@ TEST(FormConverter, ATextFormWithAnErrorFailsTheBuildNamingTheLine)
     EXPECT_NE(noEnd.exitCode, 0);
     EXPECT_TRUE(noEnd.errors.contains("'end' expected")) << noEnd.errors.constData();
 }
+
+TEST(FormStreamDamage, ALengthBeyondTheDefinitionIsReportedWhenTheRecordIsRead)
+{
+    // Reading (not only skipping) a value whose length runs past the end raises the reader's
+    // error, whatever the length: nothing is allocated or written for bytes that are not there.
+    for (std::uint32_t length : {5u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        for (int type : {10, 12, 18, 20}) {
+            Bytes b;
+            b.record("TdxDBGrid", "grid").name("P").raw({type}).u32(length).chars("abcd").end().end();
+            QBuffer buffer;
+            buffer.setData(b.data());
+            buffer.open(QIODevice::ReadOnly);
+            FormReader reader(buffer);
+            try {
+                ReadComponentRecord(reader);
+                ADD_FAILURE() << "type " << type << ", length " << length << ": no error";
+            } catch (const FormStreamError& e) {
+                EXPECT_NE(std::string(e.what()).find("unexpected end"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
