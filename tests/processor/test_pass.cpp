@@ -132,6 +132,32 @@ TEST_F(Pass, WatchdogCutsAResultPageThatNeverComesAndTheOtherEnginesAreStillAske
               (std::vector<std::string>{"1"}));
 }
 
+TEST_F(Pass, WithoutASearchCountTheKeywordsMarketShareIsClearedAndItsRankingsStillRecorded)
+{
+    for (const auto& [id, site] : {std::pair<int, const char*>{1, "example.com"}, {2, "rival.org"}, {3, "third.net"}})
+        db.exec("insert into sites (siteid,clientid,site,sitetype) values (" + std::to_string(id) + ",0,'" + site
+                + "','Competitor')");
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (10,0,'quiet words',0)");
+    db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('old.com',10,1,12,0)");
+    db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('old.net',10,3,4,0)");
+    engines.setResults(1, "quiet words", {"www.example.com", "rival.org"});
+    // The search-inventory service knows no count for it.
+    writeSettings();
+
+    FakeClock fake;
+    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+
+    // Looked up (the look-up may go on to other forms of the phrase), and nothing found.
+    ASSERT_FALSE(engines.termsPosted().empty());
+    EXPECT_EQ(engines.termsPosted().front(), "quiet words");
+    EXPECT_EQ(rows("select count(*) from marketshare"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking from keywordrankings order by siteid"),
+              (std::vector<std::string>{"10,1,1,1", "10,2,1,2"}));
+    EXPECT_EQ(rows("select searchcount,case when lastrankdate=cast('today' as date) then 'today' end"
+                   " from keywords"),
+              (std::vector<std::string>{"0,today"}));
+}
+
 TEST_F(Pass, PacingHoldsDueKeywordsOfOneClientApartAndLetsEachClientsFirstBeginAtOnce)
 {
     // Client 0: two due keywords with one that is not due between them; client 5: one due keyword.
