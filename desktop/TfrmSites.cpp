@@ -225,7 +225,10 @@ void TfrmSites::FormCloseQuery()
 
 void TfrmSites::closeEvent(QCloseEvent* event)
 {
-    FormCloseQuery();
+    // A shown dialog closes through done(), which posts; posting here as well would show a
+    // refused post twice.
+    if (!isVisible())
+        FormCloseQuery();
     QDialog::closeEvent(event);
 }
 

@@ -319,6 +319,17 @@ TEST_F(SitesTest, RefusedPostIsShownAndTheRowStaysPending)
     EXPECT_EQ(count("select count(*) from sites where site='gamma.com'"), 1);
 }
 
+TEST_F(SitesTest, ARefusedPostOnCloseIsShownOnceAndTheCloseGoesOn)
+{
+    addSite("alpha.com");
+    TfrmSites& d = dialog();
+    editCell(0, 0, ""); // the column is required
+    d.Button1Click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(dialogs.texts(Kind::Error).size(), 1u);
+    EXPECT_EQ(count("select count(*) from sites where site='alpha.com'"), 1);
+}
+
 TEST_F(SitesTest, HiddenGeneratorWritesAYearOfRankingsPerEngine)
 {
     const int site = addSite("example.com");
