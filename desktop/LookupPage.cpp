@@ -227,6 +227,9 @@ void LookupPage::runLookup()
             pbLookupRanking->setValue(first + ResultsPerPage / 2);
             // Paint label and bar (a click waiting here only asks for the stop).
             QCoreApplication::processEvents();
+            // The window closed meanwhile: no further page is requested.
+            if (m_abandoned)
+                break;
 
             const std::string url = GoogleUrl(host, keyword, p);
             // Pacing between pages; no event is handled meanwhile.

@@ -440,6 +440,21 @@ TEST_F(LookupTest, ClosingTheWindowCutsTheLookupShortAndAsksNothing)
     expectIdle();
 }
 
+TEST_F(LookupTest, ClosingTheWindowWhileTheStatusIsPaintedRequestsNoFurtherPage)
+{
+    addSite("example.com");
+    page();
+    window->show();
+    // Handled where the lookup lets the window paint its status, before the first request.
+    QMetaObject::invokeMethod(window.get(), [this] { window->close(); }, Qt::QueuedConnection);
+    lookup("untracked");
+
+    EXPECT_TRUE(google.pagesAsked().empty());
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(count("select count(*) from keywords"), 0);
+    expectIdle();
+}
+
 TEST_F(LookupTest, FailedFifthPageKeepsEarlierRowsShowsTheMessageAndWritesNothing)
 {
     const int main = addSite("example.com");
