@@ -99,8 +99,10 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
 
 std::string IniFile::defaultPath()
 {
+    // A relative XDG_CONFIG_HOME is ignored (XDG rules): each program would otherwise look in
+    // its own working folder, and the two could read different files.
     std::string dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         dir = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home)
         dir = std::string(home) + "/.config";

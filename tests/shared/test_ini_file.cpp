@@ -44,6 +44,11 @@ TEST_F(IniFileTest, LivesInXdgConfigHome)
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", m_dir.c_str(), 1);
     EXPECT_EQ(IniFile().fileName(), m_dir + "/.config/quorist$.ini");
+
+    // A relative XDG_CONFIG_HOME is no valid setting: both programs would find the file
+    // through their own working folders. It counts as unset, as for the database's folder.
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(IniFile().fileName(), m_dir + "/.config/quorist$.ini");
 }
 
 TEST_F(IniFileTest, MissingFileSectionOrKeyGivesDefaults)
