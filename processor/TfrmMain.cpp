@@ -261,8 +261,11 @@ void TfrmMain::setTimer1Enabled(bool enabled)
 bool TfrmMain::FetchPage(const std::string& url, std::string& page)
 {
     page.clear();
-    m_armedAtMs = steadyMs();
-    m_fetching = true;
+    {
+        std::lock_guard<std::mutex> lock(m_watchdogMutex);
+        m_armedAtMs = steadyMs();
+        m_fetching = true;
+    }
     setTimer1Enabled(true);
 
     bool fetched = false;
@@ -272,7 +275,10 @@ bool TfrmMain::FetchPage(const std::string& url, std::string& page)
         fetched = false;
     }
 
-    m_fetching = false;
+    {
+        std::lock_guard<std::mutex> lock(m_watchdogMutex);
+        m_fetching = false;
+    }
     setTimer1Enabled(false);
     if (!fetched)
         page.clear();
@@ -283,6 +289,9 @@ void TfrmMain::Timer1Timer()
 {
     // A timeout of an earlier request that arrives as the next one begins must not cut it: only
     // a request that has really run for the limit is cut (again every interval while it runs).
+    // The lock keeps that request from ending and the next from starting between the check
+    // and the cut.
+    std::lock_guard<std::mutex> lock(m_watchdogMutex);
     if (!m_fetching)
         return;
     const std::int64_t running = steadyMs() - m_armedAtMs;

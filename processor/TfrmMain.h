@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QTimer;
@@ -109,6 +110,7 @@ private:
     // The request the watchdog guards: whether one runs, and when it was armed.
     std::atomic<bool> m_fetching{false};
     std::atomic<std::int64_t> m_armedAtMs{0};
+    std::mutex m_watchdogMutex;
 };
 
 // Global pointer to the program's main object, set by main.
