@@ -64,7 +64,6 @@ RankChartView::RankChartView(QWidget* parent)
     : QChartView(parent)
 {
     auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("Ranking History"));
     QFont titleFont(QStringLiteral("Arial"));
     titleFont.setPixelSize(13);
     chart->setTitleFont(titleFont);
@@ -96,6 +95,7 @@ RankChartView::RankChartView(QWidget* parent)
     }
 
     setChart(chart);
+    setTitle(QStringLiteral("Ranking History"));
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
     resetView();
@@ -103,12 +103,14 @@ RankChartView::RankChartView(QWidget* parent)
 
 void RankChartView::setTitle(const QString& title)
 {
-    chart()->setTitle(title);
+    // The chart draws its title as rich text; the texts in it are shown as they are stored.
+    m_title = title;
+    chart()->setTitle(title.toHtmlEscaped());
 }
 
 QString RankChartView::title() const
 {
-    return chart()->title();
+    return m_title;
 }
 
 void RankChartView::loadSeries(const db::Query& google, const db::Query& altavista, const db::Query& fast,

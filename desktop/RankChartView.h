@@ -23,6 +23,7 @@ class RankChartView : public QChartView {
 public:
     explicit RankChartView(QWidget* parent = nullptr);
 
+    // The title as plain text (drawn as it stands, without markup).
     void setTitle(const QString& title);
     QString title() const;
 
@@ -50,6 +51,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QString m_title;
     bool m_scrolling = false;
     QPoint m_lastScrollPos;
 };

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -182,6 +184,24 @@ TEST_F(GraphsTest, MissingSiteOrKeywordIsLeftOutOfTheTitle)
     for (QLineSeries* s : {chart.Series1, chart.Series2, chart.Series3, chart.Series4})
         EXPECT_EQ(s->count(), 0);
     EXPECT_TRUE(graphs.qryInktomi.active());
+}
+
+TEST_F(GraphsTest, TitleShowsSiteAndKeywordTextsAsStoredEvenWithMarkupCharacters)
+{
+    // The chart draws its title as rich text: the texts from the database must not become markup.
+    const int markup = keyword("cats & <b>dogs</b> &amp; x<y");
+    TfrmGraphs graphs(*dm);
+    graphs.resize(1200, 480); // room for the whole title
+    graphs.show();
+    graphs.ShowRankGraph(-1, markup);
+    QCoreApplication::processEvents();
+    const QString expected = QStringLiteral("Ranking History for 'cats & <b>dogs</b> &amp; x<y'");
+    EXPECT_EQ(graphs.DBChart1->title(), expected);
+    QStringList drawn;
+    for (QGraphicsItem* item : graphs.DBChart1->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            drawn << text->toPlainText();
+    EXPECT_TRUE(drawn.contains(expected)) << drawn.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(GraphsTest, ResetViewUndoesZoomAndScroll)
