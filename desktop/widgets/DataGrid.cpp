@@ -81,7 +81,14 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     connect(m_groupPanel, &GroupPanel::ungroupRequested, this, &DataGrid::ungroup);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // QWidget deletes the view, header and proxy after this body has run; the signals they
+    // send while going must not reach a grid that is already half destroyed.
+    m_view->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void DataGrid::setSource(TableModel* source) { m_proxy->setSource(source); }
 
