@@ -15,19 +15,6 @@
 
 namespace quorist::desktop {
 
-namespace {
-
-// Announces the queries' change when it goes, also when a query raised on its way.
-class ChangeAnnouncer final {
-public:
-    explicit ChangeAnnouncer(TfrmGraphs& graphs) : m_graphs(graphs) {}
-    ~ChangeAnnouncer() { emit m_graphs.queriesChanged(); }
-
-private:
-    TfrmGraphs& m_graphs;
-};
-
-} // namespace
 
 TfrmGraphs::TfrmGraphs(TdmMain& dm, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -102,30 +89,36 @@ void TfrmGraphs::ShowRankGraph(int siteid, int keywordid)
     if (siteid != -1 && isHidden())
         show();
 
-    ChangeAnnouncer announce(*this);
-    for (db::Query* q : {&qryRankGraph, &qryAltavista, &qryFast, &qryInktomi})
-        q->close();
+    // The queries' change is announced also when a statement raised on its way.
+    try {
+        for (db::Query* q : {&qryRankGraph, &qryAltavista, &qryFast, &qryInktomi})
+            q->close();
 
-    QString title = QStringLiteral("Ranking History");
-    if (siteid != -1) {
-        if (m_dm.OpenQuery("select site from sites where siteid=" + std::to_string(siteid)))
-            title += QStringLiteral(" for '") + QString::fromStdString(m_dm.qryWork.fieldByName("site").asString())
+        QString title = QStringLiteral("Ranking History");
+        if (siteid != -1) {
+            if (m_dm.OpenQuery("select site from sites where siteid=" + std::to_string(siteid)))
+                title += QStringLiteral(" for '") + QString::fromStdString(m_dm.qryWork.fieldByName("site").asString())
+                    + QLatin1Char('\'');
+            m_dm.qryWork.close();
+        }
+        if (m_dm.OpenQuery("select keyword from keywords where keywordid=" + std::to_string(keywordid)))
+            title += QStringLiteral(" for '") + QString::fromStdString(m_dm.qryWork.fieldByName("keyword").asString())
                 + QLatin1Char('\'');
         m_dm.qryWork.close();
-    }
-    if (m_dm.OpenQuery("select keyword from keywords where keywordid=" + std::to_string(keywordid)))
-        title += QStringLiteral(" for '") + QString::fromStdString(m_dm.qryWork.fieldByName("keyword").asString())
-            + QLatin1Char('\'');
-    m_dm.qryWork.close();
-    DBChart1->setTitle(title);
+        DBChart1->setTitle(title);
 
-    const std::string templateText = RankGraphTemplate(siteid, keywordid);
-    const std::pair<db::Query*, int> engines[] = {
-        {&qryRankGraph, 1}, {&qryFast, 2}, {&qryAltavista, 3}, {&qryInktomi, 4}};
-    for (const auto& [query, engineid] : engines) {
-        query->setSql(EngineStatement(templateText, engineid));
-        query->open();
+        const std::string templateText = RankGraphTemplate(siteid, keywordid);
+        const std::pair<db::Query*, int> engines[] = {
+            {&qryRankGraph, 1}, {&qryFast, 2}, {&qryAltavista, 3}, {&qryInktomi, 4}};
+        for (const auto& [query, engineid] : engines) {
+            query->setSql(EngineStatement(templateText, engineid));
+            query->open();
+        }
+    } catch (...) {
+        emit queriesChanged();
+        throw;
     }
+    emit queriesChanged();
 }
 
 void TfrmGraphs::loadChart()
