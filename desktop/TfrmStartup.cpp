@@ -6,6 +6,8 @@
 #include "shared/TextHelpers.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -190,6 +192,16 @@ void TfrmStartup::dxPageControl1Change()
         btnClose->setDefault(true);
         btnClose->setFocus();
     }
+}
+
+void TfrmStartup::keyPressEvent(QKeyEvent* event)
+{
+    // The key that would reject the dialog is taken here and does nothing.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmStartup::btnCloseClick()

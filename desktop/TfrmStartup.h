@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,6 +39,10 @@ public slots:
     void btnCloseClick();
     // Sets the buttons for the page now shown.
     void dxPageControl1Change();
+
+protected:
+    // Escape does not end the wizard: what was typed would be lost. The close box still does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

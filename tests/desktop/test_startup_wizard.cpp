@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 using namespace quorist;
 using namespace quorist::test;
@@ -215,6 +216,42 @@ TEST_F(WizardTest, ClosingWithTheCloseBoxStoresAndStartsNothing)
     EXPECT_EQ(count("select count(*) from sites"), 0);
     EXPECT_EQ(count("select count(*) from keywords"), 0);
     EXPECT_TRUE(started.empty());
+}
+
+TEST_F(WizardTest, EscapeDoesNotEndTheWizardOrLoseWhatWasTyped)
+{
+    auto w = makeWizard();
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+
+    QTest::mouseClick(w->btnNext, Qt::LeftButton);
+    ASSERT_EQ(w->dxPageControl1->currentWidget(), w->tabSiteSetup);
+    QTest::keyClicks(w->edMainWebSite, "www.example.com");
+    QTest::keyClick(w->edMainWebSite, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->dxPageControl1->currentWidget(), w->tabSiteSetup);
+    EXPECT_EQ(w->edMainWebSite->text(), "www.example.com");
+
+    QTest::mouseClick(w->btnNext, Qt::LeftButton);
+    QTest::keyClicks(w->memoKeywords, "hotels, motels");
+    QTest::keyClick(w->memoKeywords, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->memoKeywords->toPlainText(), "hotels, motels");
+
+    QTest::mouseClick(w->btnNext, Qt::LeftButton);
+    ASSERT_EQ(w->dxPageControl1->currentWidget(), w->tabFinal);
+    QTest::keyClick(w->btnClose, Qt::Key_Escape);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->result(), 0);
+    EXPECT_TRUE(started.empty());
+
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(count("select count(*) from sites where site='example.com'"), 1);
+    EXPECT_EQ(storedKeywords(), (std::vector<std::string>{"hotels", "motels"}));
+    EXPECT_EQ(started.size(), 1u);
 }
 
 // --- run from the main window ---
