@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -131,8 +132,8 @@ LookupPage::LookupPage(TfrmMain& frmMain)
     layout->addWidget(dxDBGrid1, 1);
 
     connect(btnLookupGo, &QPushButton::clicked, this, &LookupPage::btnLookupGoClick);
-    // The page's default button: Enter in the keyword box presses it (not while disabled).
-    connect(edKeyword, &QLineEdit::returnPressed, btnLookupGo, &QPushButton::click);
+    // The page's default button: Enter reaches keyPressEvent from the keyword box, the
+    // button and the grid alike, which all pass it on.
 }
 
 LookupPage::~LookupPage()
@@ -152,6 +153,20 @@ std::string LookupPage::GoogleUrl(const std::string& host, const std::string& ke
     if (pageIndex > 0)
         url += "&start=" + std::to_string(pageIndex * ResultsPerPage);
     return url;
+}
+
+void LookupPage::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter && plain) {
+        // Not while disabled ("Stopping").
+        btnLookupGo->click();
+        event->accept();
+        return;
+    }
+    MainPage::keyPressEvent(event);
 }
 
 void LookupPage::btnLookupGoClick()

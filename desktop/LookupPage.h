@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -84,6 +85,11 @@ public slots:
     // Starts a lookup of edKeyword when the caption is "&Go"; otherwise asks the running
     // lookup to stop. Errors of the database are shown in the error box.
     void btnLookupGoClick();
+
+protected:
+    // Enter that no control of the page used presses btnLookupGo as it stands (Go or Stop),
+    // as a dialog's default button would be pressed.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void runLookup();

@@ -22,7 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <chrono>
 #include <fstream>
@@ -589,9 +591,61 @@ TEST_F(LookupTest, EnterInTheKeywordBoxStartsTheLookup)
     google.place(0, 1, "example.com");
     addKeyword("shoes");
     page().edKeyword->setText("shoes");
-    emit page().edKeyword->returnPressed();
+    QTest::keyClick(page().edKeyword, Qt::Key_Return);
+    // One lookup, not one for the box and another for the page.
     EXPECT_EQ(google.requests().size(), 10u);
     EXPECT_EQ(rows().size(), 1u);
+}
+
+// Enter anywhere on the page presses the button as it stands: Go starts a lookup, Stop asks
+// for the stop, and the disabled "Stopping" is not pressed.
+TEST_F(LookupTest, EnterAnywhereOnThePagePressesTheButtonAsItStands)
+{
+    const int site = addSite("example.com");
+    google.place(0, 1, "example.com");
+    addKeyword("shoes");
+    LookupPage& p = page();
+    window->show();
+    window->setActivePage(&p);
+    QTreeView* grid = p.dxDBGrid1->view();
+
+    // Go clicked with the mouse: the focus is on the button, then on the grid.
+    p.edKeyword->setText("shoes");
+    QTest::mouseClick(p.btnLookupGo, Qt::LeftButton);
+    ASSERT_EQ(google.requests().size(), 10u);
+    for (QWidget* target : {static_cast<QWidget*>(p.btnLookupGo), static_cast<QWidget*>(grid)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        google.clearRequests();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(google.requests().size(), 10u);
+        EXPECT_EQ(rows(), std::vector<std::string>{row("example.com", "Main Site", 1, site)});
+        expectIdle();
+    }
+    google.clearRequests();
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(google.requests().size(), 10u);
+
+    // During a lookup Enter is the stop request; once stopping, Enter does nothing.
+    google.clearRequests();
+    Seen afterEnter, afterSecondEnter;
+    google.duringPage(1, [&] {
+        QTest::keyClick(grid, Qt::Key_Return);
+        afterEnter = see();
+        QTest::keyClick(p.edKeyword, Qt::Key_Return);
+        afterSecondEnter = see();
+    });
+    QTest::keyClick(p.edKeyword, Qt::Key_Return);
+    EXPECT_EQ(afterEnter.caption, "Stopping");
+    EXPECT_FALSE(afterEnter.enabled);
+    EXPECT_EQ(afterSecondEnter.caption, "Stopping");
+    EXPECT_EQ(google.pagesAsked(), (std::vector<int>{0, 1}));
+    expectIdle();
+
+    // Enter with a modifier is no press.
+    google.clearRequests();
+    QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(google.requests().empty());
 }
 
 TEST_F(LookupTest, DatabaseErrorMidLookupIsShownAndThePageReturnsToIdle)
