@@ -221,8 +221,10 @@ void MarketShareBuilder::BuildMarketShare(int depth)
     reopen(m_marketShare);
     m_marketShare.reserve(list.Count() + 1);
 
+    // A row without a domain matches no domain's "domainname='...'"; it must not count as ''.
     QHash<QString, EngineClicks> engineClicks;
-    m_dm.OpenQuery("select sum(clicks) as engineclicks,engineid,domainname from MARKETSHARE group by domainname,engineid");
+    m_dm.OpenQuery("select sum(clicks) as engineclicks,engineid,domainname from MARKETSHARE where domainname is not null "
+                   "group by domainname,engineid");
     for (; !q.eof(); q.next())
         addEngineRow(engineClicks[databaseKey(QString::fromStdString(q.fieldByName("domainname").asString()))], q);
     q.close();
@@ -284,9 +286,10 @@ void MarketShareBuilder::BuildKeywordBreakdown(const QString& domainname)
     RefillGuard guard(m_byKeyword, nullptr);
     reopen(m_byKeyword);
 
+    // A row without a keyword id matches no "keywordid=..."; it must not count as keyword 0.
     QHash<qint64, EngineClicks> engineClicks;
     m_dm.OpenQuery("select sum(clicks) as engineclicks,engineid,keywordid from MARKETSHARE where domainname='" + domain +
-                   "' group by keywordid,engineid");
+                   "' and keywordid is not null group by keywordid,engineid");
     for (; !q.eof(); q.next())
         addEngineRow(engineClicks[q.fieldByName("keywordid").asInteger()], q);
     q.close();

@@ -7,7 +7,8 @@
 //
 // The clicks per engine come from one grouped statement per table (by domain and engine, and
 // by keyword and engine within the domain) rather than one statement per row: the same sums,
-// matched to the rows as the database compares texts (trailing blanks do not count), without
+// matched to the rows as the database compares texts (trailing blanks do not count), rows
+// without a domain or keyword id left out as those statements never match them, without
 // thousands of round trips at a deep report depth.
 
 #include "desktop/MarketShareList.h"

@@ -295,11 +295,12 @@ TEST(MarketShareListTest, SortedCaseBlindWithoutDuplicatesThenByAbsoluteSum)
 // The engine figures come from grouped statements; they must be exactly those of the
 // statement per domain and of the statement per keyword, on data that tests how the database
 // matches texts: case variants, trailing blanks, apostrophes, accents, a cut long domain,
-// engine ids without a column.
+// engine ids without a column, and rows without a domain or keyword id, which the statements
+// per row never match (not as the domain '' nor as keyword 0).
 TEST_F(MarketShareTest, GroupedEngineFiguresEqualThoseOfTheStatementsPerRow)
 {
     const std::string longDomain = std::string(85, 'x') + ".com";
-    const std::map<std::string, int> keywords = {{"one", 1}, {"two, too", 2}, {"three", 3}};
+    const std::map<std::string, int> keywords = {{"one", 1}, {"two, too", 2}, {"three", 3}, {"zero", 0}};
     for (const auto& [text, id] : keywords)
         addKeyword(id, text);
     addClicks("big.com", 1, 1, 500);
@@ -318,6 +319,19 @@ TEST_F(MarketShareTest, GroupedEngineFiguresEqualThoseOfTheStatementsPerRow)
     addClicks("weird.com", 1, 5, 70);
     db.exec("insert into marketshare(domainname,keywordid,engineid,clicks,clientid) values ('weird.com',2,NULL,8,0)");
     addClicks("weird.com", 3, 1, 5);
+    // Rows added by hand: no domain (one of them the largest group, so it is listed as ''),
+    // the domain '' itself, no keyword id beside keyword 0.
+    auto insert = [&](const char* domain, const char* keywordid, int engineid, int clicks) {
+        db.exec(std::string("insert into marketshare(domainname,keywordid,engineid,clicks,clientid) values (") + domain +
+                "," + keywordid + "," + std::to_string(engineid) + "," + std::to_string(clicks) + ",0)");
+    };
+    insert("NULL", "1", 1, 900);
+    insert("NULL", "NULL", 2, 90);
+    insert("''", "1", 3, 11);
+    insert("'big.com'", "NULL", 1, 80);
+    insert("'big.com'", "NULL", 3, 9);
+    insert("'big.com'", "0", 1, 10);
+    insert("'shop.com'", "NULL", 2, 6);
     for (const char* site : {"pad.com", "o'brien.ie", "weird.com", "café.fr"})
         addSite(site);
     makeDataModule();
@@ -379,4 +393,12 @@ TEST_F(MarketShareTest, GroupedEngineFiguresEqualThoseOfTheStatementsPerRow)
     EXPECT_EQ(row("Shop.com"), "-|-|150|-|150|0");
     EXPECT_EQ(row("weird.com"), "-|-|2|-|41|1");
     EXPECT_EQ(row("café.fr"), "-|-|16|-|16|1");
+    // The rows without a domain are listed as '' with their sum, but only the domain '' has figures.
+    builder.BuildMarketShare(100);
+    EXPECT_EQ(domains.value(0, domains.fieldIndex("domainname")).toString(), "");
+    EXPECT_EQ(rowText(domains, 0, {"searchav", "searchin", "searchgo", "searchfa", "clicks"}), "5|-|-|-|495");
+    // Keyword 0 keeps only its own row; those without a keyword id have no breakdown row.
+    builder.BuildKeywordBreakdown("big.com");
+    EXPECT_EQ(keywordRows(breakdown), (Strings{"one|-|-|250|10|260|79.1476407915", "two, too|15|3|-|-|18|5.63165905632",
+                                               "zero|-|-|5|-|5|1.52207001522", "three|-|-|0|-|0|0.152207001522"}));
 }
