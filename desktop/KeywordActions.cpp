@@ -6,40 +6,33 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <set>
+#include <map>
 
 namespace quorist::desktop {
 
 namespace {
 
-char foldAZ(char c)
+// The text with every letter case-folded (Unicode simple case folding), as UTF-8: "Ärger" and
+// "ärger" give the same key. For A to Z this is their lower case, so ASCII items keep their order.
+std::string caseFoldedKey(const std::string& text)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return QString::fromStdString(text).toCaseFolded().toStdString();
 }
-
-// Orders texts byte by byte with A to Z folded to lower case.
-struct CaseBlindLess {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(foldAZ(x)) < static_cast<unsigned char>(foldAZ(y));
-        });
-    }
-};
 
 } // namespace
 
 std::vector<std::string> KeywordInputItems(const QString& text)
 {
     const std::string input = text.toStdString();
-    std::set<std::string, CaseBlindLess> items;
+    // Keyed by the case-folded item, ordered byte by byte; the first of two equal items stays.
+    std::map<std::string, std::string> items;
+    auto add = [&items](const std::string& item) { items.emplace(caseFoldedKey(item), item); };
     std::string line;
     bool open = false; // a line has begun and is not ended yet
     for (std::size_t i = 0; i < input.size(); ++i) {
         const char c = input[i];
         if (c == ',' || c == '\n' || c == '\r') {
-            items.insert(line); // the first of two equal items stays
+            add(line);
             line.clear();
             open = false;
             if (c == '\r' && i + 1 < input.size() && input[i + 1] == '\n')
@@ -50,8 +43,12 @@ std::vector<std::string> KeywordInputItems(const QString& text)
         open = true;
     }
     if (open)
-        items.insert(line);
-    return {items.begin(), items.end()};
+        add(line);
+    std::vector<std::string> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [key, item] : items)
+        sorted.push_back(item);
+    return sorted;
 }
 
 int AddKeywords(TdmMain& dm, const std::vector<std::string>& items)

@@ -13,8 +13,9 @@ class TdmMain;
 
 // The items of an Add Keyword input: every "," becomes a line break and the text is read
 // line by line (a line ends at CR, LF or CR LF; a final line break adds no empty line).
-// The items come back sorted and without repeats, both comparing the letters A to Z without
-// regard to case; they are neither trimmed nor lower-cased, and empty items stay.
+// The items come back sorted and without repeats, both comparing every letter without regard
+// to case (Unicode case folding), the first of equal items kept as typed; they are neither
+// trimmed nor lower-cased, and empty items stay.
 std::vector<std::string> KeywordInputItems(const QString& text);
 
 // Adds each item, lower-cased (A to Z) and trimmed, as a keyword of client 0, in the order

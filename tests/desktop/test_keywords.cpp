@@ -93,6 +93,11 @@ TEST_F(KeywordsTest, AddKeywordHandlesTheTypedList)
     const std::string tooLong(101, 'k');
     const std::vector<AddCase> cases = {
         {"case-blind repeats count once", "Hotels,HOTELS", {}, {"hotels"}, {}},
+        // Every letter compares without regard to case; the first form is stored, lower-cased A to Z only.
+        {"non-ASCII case variants count once", "Ärger,ärger", {}, {"Ärger"}, {}},
+        {"the first of them is kept", "ÄRGER,ärger", {}, {"Ärger"}, {}},
+        {"the first of them is kept, lower case first", "ärger,ÄRGER", {}, {"ärger"}, {}},
+        {"Greek final sigma", "ΟΔΟΣ,οδος", {}, {"ΟΔΟΣ"}, {}},
         {"a blank after the comma makes a second item", "hotels, hotels", {}, {"hotels"}, {"You are already tracking 'hotels'"}},
         {"empty and blank items are skipped", ",a,,b, ,   ,", {}, {"a", "b"}, {}},
         {"trimmed and lower-cased A to Z", "  Cheap FLIGHTS\t ", {}, {"cheap flights"}, {}},
@@ -176,6 +181,7 @@ TEST_F(KeywordsTest, InputItemsAreSortedAndDeduplicatedWithoutRegardToCase)
     EXPECT_EQ(KeywordInputItems("x,,y"), (std::vector<std::string>{"", "x", "y"})); // an empty line in between
     EXPECT_EQ(KeywordInputItems("x\r\ry"), (std::vector<std::string>{"", "x", "y"}));
     EXPECT_EQ(KeywordInputItems(" x,x"), (std::vector<std::string>{" x", "x"}));
+    EXPECT_EQ(KeywordInputItems("été,Ärger,b,ÉTÉ,ärger"), (std::vector<std::string>{"b", "Ärger", "été"}));
 }
 
 TEST_F(KeywordsTest, DeleteKeywordRemovesItAndItsRankingsAndRegraphsThroughTheCheckBox)
