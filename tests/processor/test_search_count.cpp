@@ -420,10 +420,12 @@ TEST(GetSearchCount, WordOrderMatches)
 TEST(GetSearchCount, FirstOrderMatchWithCountZeroGoesToTheVariants)
 {
     InventoryService service;
-    service.answerWith("term=red%20cars", answer({{"cars red", "0"}, {"red  cars", "5"}, {"cars  red", "6"}}));
-    service.answerWith("term=red%20car%20", answer({{"car red", "40"}}));
-    EXPECT_EQ(service.lookUp("red cars"), 40);
-    EXPECT_EQ(bodies(service.server()), (std::vector<std::string>{"term=red%20cars", "term=red%20car%20"}));
+    // A later row holding another order with a count is not considered once the first matched.
+    service.answerWith("term=big%20red%20cars",
+                       answer({{"cars big red", "0"}, {"red  big cars", "5"}, {"red cars big", "6"}}));
+    service.answerWith("term=big%20red%20car%20", answer({{"car red big", "40"}}));
+    EXPECT_EQ(service.lookUp("big red cars"), 40);
+    EXPECT_EQ(bodies(service.server()), (std::vector<std::string>{"term=big%20red%20cars", "term=big%20red%20car%20"}));
 }
 
 TEST(GetSearchCount, VariantsAreTriedInTurn)
