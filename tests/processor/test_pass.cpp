@@ -178,6 +178,7 @@ TEST_F(Pass, AKeywordHoldingATabIsRequestedAndRanked)
         EXPECT_NE(engines.engine(engine).requests()[0].query.find("=cheap%09flights"), std::string::npos);
     }
     EXPECT_EQ(engines.termsPosted(), (std::vector<std::string>{keyword}));
+    EXPECT_EQ(engines.inventory().requests().at(0).body, "term=cheap%09flights");
     EXPECT_EQ(rows("select engineid,ranking from keywordrankings order by engineid"),
               (std::vector<std::string>{"1,2", "2,2", "3,2", "4,2"}));
     EXPECT_EQ(rows("select searchcount,case when lastrankdate=cast('today' as date) then 'today' end"
