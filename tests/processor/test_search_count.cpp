@@ -576,18 +576,20 @@ TEST(GetSearchCount, AMegabyteAnswerWithoutALinkEndPerRowIsReadInLittleMemory)
 
     // The look-up runs in a child process whose address space may grow by 256 MB at most, so
     // a parse that copies the answer per row fails there rather than exhausting the machine.
-    // Sanitizers reserve far more address space than that, so under them no limit is set.
+    // Sanitizers reserve far more address space than that and do not all bear a fork of a
+    // process with threads, so under them the look-up runs here, unlimited.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QUORIST_HAS_SANITIZER
+    EXPECT_EQ(service.lookUp("new york"), 250);
+#else
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !QUORIST_HAS_SANITIZER
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
         const rlimit addressSpace{limit, limit};
         if (pages <= 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0)
             _exit(3);
-#endif
         int code = 2;
         try {
             code = service.lookUp("new york") == 250 ? 0 : 1;
@@ -599,6 +601,7 @@ TEST(GetSearchCount, AMegabyteAnswerWithoutALinkEndPerRowIsReadInLittleMemory)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong count; 2: raised (out of memory); 3: no limit set";
+#endif
     EXPECT_EQ(bodies(service.server()), std::vector<std::string>{"term=new%20york"});
 }
 
