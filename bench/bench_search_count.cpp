@@ -1,6 +1,7 @@
 // The search-count look-up of an 18-word keyword with 6 plural words against answers of 1000
 // rows each, served from memory: one request for the keyword and one per singular variant,
-// none of whose rows matches, so every answer is parsed and every row compared.
+// none of whose rows matches, so every answer is parsed and every row compared. Also the
+// look-up of a malformed 1 MB answer, with its peak memory.
 
 #include "processor/SearchCount.h"
 #include "processor/WordOrders.h"
@@ -13,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace quorist;
 using namespace quorist::processor;
@@ -125,6 +128,32 @@ void BM_MatchRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MatchRows)->Unit(benchmark::kMillisecond);
+
+// A 1 MB answer whose rows lack their own "</a>", so that every row's term would run on to the
+// one "</a>" at the end; the last row matches the keyword's words in another order. The
+// process's peak resident size is reported (run this benchmark alone to read the look-up's:
+// --benchmark_filter=BM_LookUpOfAMegabyteAnswerWithoutLinkEnds).
+void BM_LookUpOfAMegabyteAnswerWithoutLinkEnds(benchmark::State& state)
+{
+    std::string page = "<html><body><table>\n<tr><th>Count</th><th>Search Term</th></tr>\n";
+    for (int i = 0; page.size() < 1024 * 1024; ++i)
+        page += "<tr class=r><td align=right>" + std::to_string(i) + "</td><td><a href=\"/t\">term "
+            + std::to_string(i) + "</td></tr>\n";
+    page += "<tr class=r><td align=right>250</td><td><a href=\"/t\">york new</a></td></tr>\n</table>\n";
+    const SearchInventoryPost post = [&](const std::string&, std::string& answer) {
+        answer = page;
+        return true;
+    };
+    std::int32_t count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = LookUpSearchCount("new york", post));
+    if (count != 250)
+        state.SkipWithError("expected the count 250");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_LookUpOfAMegabyteAnswerWithoutLinkEnds)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

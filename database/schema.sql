@@ -61,8 +61,9 @@ create table keywordengines (
     constraint pk_keywordengines primary key (engineid)
 );
 
+/* domainname holds the longest host name there can be (253 characters). */
 create table marketshare (
-    domainname  varchar(100),
+    domainname  varchar(253),
     keywordid   integer,
     engineid    integer,
     clicks      integer,
@@ -109,13 +110,13 @@ begin
         new.isactive = 'Y';
 end^
 
-/* Row identity always from the generator; the day of the observation, without a time of
+/* Row identity always from the generator, also when an insert gives one, so a given value
+   can never collide with a later one drawn; the day of the observation, without a time of
    day, when the insert gives none. */
 create trigger keywordrankings_bi for keywordrankings active before insert position 0
 as
 begin
-    if (new.seqid is null) then
-        new.seqid = gen_id(KEYWORDRANKINGS_GEN, 1);
+    new.seqid = gen_id(KEYWORDRANKINGS_GEN, 1);
     if (new.datecreated is null) then
         new.datecreated = 'TODAY';
 end^

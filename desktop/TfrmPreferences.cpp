@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -59,6 +60,13 @@ TfrmPreferences::TfrmPreferences(QWidget* owner)
     setFixedSize(QSize(290, 153).expandedTo(QSize(layout->sizeHint().width(), 0)));
     centreOnScreen(*this);
 
+    // A single-line box: text that arrives with line breaks (pasted, or set) keeps only what
+    // stands before the first of them, so nothing typed here can start a new settings line.
+    connect(edReportDepth, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const qsizetype lineBreak = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        if (lineBreak >= 0)
+            edReportDepth->setText(text.left(lineBreak));
+    });
     connect(btnOk, &QPushButton::clicked, this, &TfrmPreferences::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 

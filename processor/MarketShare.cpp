@@ -53,7 +53,13 @@ std::string MarketShareInsertSql(const std::string& domain, int keywordid, int e
 void InsertMarketShare(TdmMain& dm, int engine, std::int32_t searchcount, int keywordid,
                        const DomainList& list, int clientid)
 {
-    const std::vector<DomainTotal> totals = DomainTotals(engine, searchcount, list);
+    // A page need not be UTF-8 and a host may be longer than the column: either would make the
+    // database refuse the row.
+    DomainList stored = list;
+    for (ResultDomain& item : stored)
+        item.domain = CutToCharacters(ToValidUtf8(item.domain), MarketShareDomainWidth);
+
+    const std::vector<DomainTotal> totals = DomainTotals(engine, searchcount, stored);
     const std::size_t count = std::min(totals.size(), MaxMarketShareRows);
     for (std::size_t i = 0; i < count; ++i) {
         if (totals[i].clicks < 1)

@@ -14,6 +14,8 @@ class TdmMain;
 
 // At most this many domains of one page are written.
 inline constexpr std::size_t MaxMarketShareRows = 100;
+// Width of marketshare.domainname in characters: the longest host name there can be.
+inline constexpr std::size_t MarketShareDomainWidth = 253;
 
 // A domain's summed clicks on one page, under the letter case of its first item.
 struct DomainTotal {
@@ -34,6 +36,8 @@ std::vector<DomainTotal> DomainTotals(int engine, std::int32_t searchcount, cons
 
 // Inserts the first MaxMarketShareRows totals with at least one click as marketshare rows of
 // keywordid, engine and clientid, through dm's ExecQuery; a refused insert is passed over.
+// The domains, text of a page, are first made valid UTF-8 (ToValidUtf8) and cut to
+// MarketShareDomainWidth characters, and the totals are taken over them as they are stored.
 void InsertMarketShare(TdmMain& dm, int engine, std::int32_t searchcount, int keywordid,
                        const DomainList& list, int clientid);
 

@@ -64,7 +64,7 @@ std::string::size_type SkipTag(const std::string& text, std::string::size_type p
     return close == std::string::npos ? text.size() : close + 1;
 }
 
-int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows)
+int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows, std::string::size_type maxTermLength)
 {
     rows.clear();
     const std::string text = LowerCase(page);
@@ -77,6 +77,9 @@ int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows)
             return 0;
     }
 
+    // The next "</a>" at or after the place of the last search: each row's term starts past the
+    // previous one's, so a link end found for an earlier row still serves until it is passed.
+    auto linkEnd = std::string::npos;
     for (;;) {
         const auto row = text.find("<tr", place);
         if (row == std::string::npos)
@@ -110,11 +113,13 @@ int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows)
         }
         if (pos < text.size() && text[pos] == '>')
             ++pos;
-        const auto linkEnd = text.find("</a>", pos);
+        if (linkEnd == std::string::npos || linkEnd < pos)
+            linkEnd = text.find("</a>", pos);
         if (linkEnd == std::string::npos)
             break;
 
-        rows.push_back({text.substr(pos, linkEnd - pos), count});
+        if (linkEnd - pos <= maxTermLength)
+            rows.push_back({text.substr(pos, linkEnd - pos), count});
         place = pos;
     }
     return static_cast<int>(rows.size());
@@ -163,7 +168,7 @@ std::int32_t LookUpSearchCount(const std::string& keyword, const SearchInventory
     if (!post(formBody(phrase), page))
         return 0;
     SearchInventoryRows rows;
-    ParseSearchInventory(page, rows);
+    ParseSearchInventory(page, rows, phrase.size());
 
     // The term as written decides, whatever its count.
     for (const auto& row : rows)
@@ -187,7 +192,7 @@ std::int32_t LookUpSearchCount(const std::string& keyword, const SearchInventory
         page.clear();
         if (!post(formBody(variant), page))
             page.clear(); // a failed request counts as an empty answer
-        ParseSearchInventory(page, rows);
+        ParseSearchInventory(page, rows, variant.size());
         const WordOrderMatcher orders(variant);
         for (const auto& row : rows) {
             if (orders.Matches(row.term)) {

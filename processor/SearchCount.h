@@ -45,7 +45,12 @@ std::int32_t EstimateSearches(std::int32_t count);
 
 // Reads an answer's rows (term, count) in answer order into rows, emptying it first. Returns
 // the number of rows; 0 when the header cells "count" and "search term" are missing.
-int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows);
+// A row whose term is longer than maxTermLength is left out: the look-up passes the length of
+// the phrase it matches, and no term longer than that can equal the phrase, one of its word
+// orders or a singular variant. Without the bound, an answer whose rows lack their own "</a>"
+// would hold a copy of nearly the whole answer per row.
+int ParseSearchInventory(const std::string& page, SearchInventoryRows& rows,
+                         std::string::size_type maxTermLength = std::string::npos);
 
 // The position just after the next '>' at or after pos; the end of the text when none follows.
 std::string::size_type SkipTag(const std::string& text, std::string::size_type pos);

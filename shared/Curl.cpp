@@ -34,6 +34,8 @@ size_t writeBody(char* data, size_t size, size_t count, void* userdata)
     if (transfer->abort->load())
         return 0; // any count other than the one given fails the transfer
     const size_t bytes = size * count;
+    if (bytes > CURL::BodyLimit - transfer->body->size())
+        return 0;
     try {
         transfer->body->append(data, bytes);
     } catch (const std::bad_alloc&) {

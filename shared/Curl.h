@@ -2,6 +2,7 @@
 // The page fetcher: the one place where either program speaks HTTP.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,8 @@ namespace quorist {
 //
 // Every outcome is true with the answer's body, or false with the caller's page untouched:
 // no connection, name not resolved, broken or cut connection, more than 15 redirects, an
-// answer status of 400 or above, a scheme other than http or https, a time limit passed.
+// answer status of 400 or above, a scheme other than http or https, a time limit passed, a
+// body longer than BodyLimit.
 //
 // The client's settings are made once, when it is created: redirects followed (at most 15),
 // the user agent below, and, only when HttpPost created it, the content type
@@ -35,6 +37,9 @@ public:
         "Mozilla/4.0+(compatible;+MSIE+6.0;+Windows+NT+5.1;+.NET+CLR+1.0.3705)";
     static constexpr const char* FormContentType = "application/x-www-form-urlencoded";
     static constexpr long RedirectMaximum = 15;
+    // An answer whose body grows past this many bytes fails the request: far above any real
+    // page, it keeps a broken or hostile server from filling the memory.
+    static constexpr std::size_t BodyLimit = 32u * 1024u * 1024u;
 
     CURL();
     ~CURL();

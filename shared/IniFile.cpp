@@ -140,6 +140,14 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    // A line break would end the entry early and let the rest stand as lines of their own (a
+    // section, a key of another section). Cutting would store a value or key other than the
+    // one asked for without a word, so the write is refused as a whole, like one the system
+    // refuses, and the file is left as it was.
+    for (const std::string* text : {&section, &key, &value})
+        if (text->find_first_of("\r\n") != std::string::npos)
+            throw std::runtime_error("Unable to write to " + m_path);
+
     std::vector<std::string> lines = readLines(m_path);
     const std::string entry = key + "=" + value;
 

@@ -25,7 +25,8 @@ public:
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
     // The first write creates the file (mode 0600, since it holds a password). A write that
-    // fails throws std::runtime_error("Unable to write to " + file name).
+    // fails throws std::runtime_error("Unable to write to " + file name), and so does, without
+    // touching the file, a section, key or value holding a carriage return or line feed.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value); // "1" / "0"

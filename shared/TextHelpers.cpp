@@ -17,7 +17,97 @@ bool isTrimmed(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// The characters of the Windows-1252 bytes 0x80 to 0x9F; the others stand for themselves.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool inRange(unsigned char c, unsigned char low, unsigned char high)
+{
+    return c >= low && c <= high;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i] (Unicode's table of well-formed byte
+// sequences: no overlong forms, no surrogates, nothing above U+10FFFF); 0 when there is none.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (inRange(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (inRange(lead, 0xE0, 0xEF)) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (inRange(lead, 0xF0, 0xF4)) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length || !inRange(byte(1), low, high))
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (!inRange(byte(k), 0x80, 0xBF))
+            return 0;
+    return length;
+}
+
 } // namespace
+
+std::string ToValidUtf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceAt(text, i);
+        if (length > 0) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        appendUtf8(out, c >= 0x80 && c < 0xA0 ? Windows1252High[c - 0x80] : c);
+        ++i;
+    }
+    return out;
+}
+
+std::string CutToCharacters(const std::string& utf8, std::size_t characters)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Every byte but a continuation byte begins a character.
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && count++ == characters)
+            return utf8.substr(0, i);
+    }
+    return utf8;
+}
 
 std::string EscapeQuotes(const std::string& text)
 {
@@ -119,7 +209,8 @@ std::string UrlEncode(const std::string& text)
         const auto c = static_cast<unsigned char>(ch);
         if (c == 0)
             break;
-        if (c >= 128 || std::strchr(" *#?%<>&'\"", c)) {
+        // Control bytes too: libcurl refuses a URL holding one, so it would never be asked.
+        if (c >= 127 || c < 32 || std::strchr(" *#?%<>&'\"", c)) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];

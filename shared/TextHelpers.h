@@ -2,6 +2,7 @@
 // Small stateless text, URL and domain functions both programs share. Texts are byte strings;
 // only the letters A to Z and a to z have a case.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,14 +19,24 @@ std::int32_t GetListItem(const char* list, std::int32_t index);
 // An empty needle gives the haystack's start.
 const char* StrIStr(const char* haystack, const char* needle);
 
-// Percent-encodes bytes of 128 and above and the characters space * # ? % < > & ' " as %XX
-// (upper-case hexadecimal); every other byte passes unchanged. Stops at the first zero byte.
+// Percent-encodes bytes of 128 and above, the control bytes 1 to 31 and 127, and the characters
+// space * # ? % < > & ' " as %XX (upper-case hexadecimal); every other byte passes unchanged.
+// Stops at the first zero byte.
 std::string UrlEncode(const std::string& text);
 
 // Primary domain of a URL or host: the last two labels, or the last three when the
 // top-level label has two characters; the whole host when it has fewer labels; empty
 // when it has no dot. Only a leading "http://" (any case) is taken off.
 std::string PrimaryDomain(const std::string& text);
+
+// Text taken from a page made valid UTF-8, as the database and the windows need it: every
+// well-formed UTF-8 sequence is kept, and every other byte is read as Windows-1252 (the five
+// bytes that code page leaves undefined as the control characters of the same number).
+// Valid UTF-8 comes back unchanged.
+std::string ToValidUtf8(const std::string& text);
+
+// The first `characters` characters of a valid UTF-8 text; the whole text when it has no more.
+std::string CutToCharacters(const std::string& utf8, std::size_t characters);
 
 // Removes leading and trailing characters with codes 0 to 32.
 std::string Trim(const std::string& text);

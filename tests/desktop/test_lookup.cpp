@@ -385,6 +385,19 @@ TEST_F(LookupTest, NoSiteFoundGivesOneMessageRowAndAsksNothingAndAnEmptyKeywordI
     expectIdle();
 }
 
+TEST_F(LookupTest, AKeywordHoldingATabIsRequestedAndRanked)
+{
+    const int main = addSite("example.com");
+    const int keywordId = addKeyword("cheap\tflights");
+    google.place(0, 3, "www.example.com");
+    lookup(QStringLiteral("cheap\tflights"));
+    ASSERT_EQ(google.requests().size(), 10u);
+    EXPECT_EQ(google.requests()[0].query, std::string(GoogleQuery) + "cheap%09flights");
+    EXPECT_EQ(rows(), std::vector<std::string>{row("example.com", "Main Site", 3, main)});
+    EXPECT_EQ(rankings(), std::vector<std::string>{std::to_string(keywordId) + "," + std::to_string(main) + ",1,3,null,0"});
+    expectIdle();
+}
+
 TEST_F(LookupTest, StopDuringTheThirdPageEndsAfterItAndStillRecordsThreePages)
 {
     const int main = addSite("example.com");

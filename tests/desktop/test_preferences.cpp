@@ -7,6 +7,8 @@
 #include "shared/Settings.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +148,28 @@ TEST_F(PreferencesTest, UncheckedBoxWithBadDepthAsksAgainAtTheNextOk)
     EXPECT_EQ(dialogs.texts(Kind::Confirm).size(), 2u);
     EXPECT_EQ(stored(settings::KeyAllowBackgroundProcess), "0");
     EXPECT_EQ(stored(settings::KeyMarketShareReportDepth), "10");
+}
+
+TEST_F(PreferencesTest, ADepthWithLineBreaksKeepsItsFirstLineAndStartsNoSettingsLine)
+{
+    home.writeSettings("[Preferences]\nAllow Background Process=1\n");
+    const QString injected = QStringLiteral("7\n[Preferences]\nNever Process=1");
+    for (const QString& text : {injected, QString(injected).replace('\n', "\r\n"), QString(injected).replace('\n', '\r')}) {
+        TfrmPreferences dialog(nullptr);
+        dialog.edReportDepth->setText(text);
+        EXPECT_EQ(dialog.edReportDepth->text(), "7");
+        dialog.btnOkClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(settingsText(), "[Preferences]\nAllow Background Process=1\nMarket Share Report Depth=7\n");
+        EXPECT_EQ(stored(settings::KeyNeverProcess), "<missing>");
+    }
+
+    // Pasted into the box, as a user would.
+    TfrmPreferences dialog(nullptr);
+    dialog.edReportDepth->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12\nNever Process=1"));
+    dialog.edReportDepth->paste();
+    EXPECT_EQ(dialog.edReportDepth->text(), "12");
 }
 
 TEST_F(PreferencesTest, CancelEscapeAndEnterWriteNothing)

@@ -137,8 +137,34 @@ TEST_F(MarketShareTest, OnlyTheHundredLargestTotals)
 
 TEST_F(MarketShareTest, RefusedInsertIsPassedOver)
 {
-    // Longer than the column: the database refuses that row alone.
-    const std::string tooLong(150, 'x');
-    InsertMarketShare(dm(), 1, 1000, 30, {{tooLong + ".com", 1}, {"fine.com", 2}, {"also.com", 3}}, 0);
+    // The database refuses that row alone.
+    db.exec("alter table marketshare add constraint ck_test_refused check (domainname <> 'refused.com')");
+    InsertMarketShare(dm(), 1, 1000, 30, {{"refused.com", 1}, {"fine.com", 2}, {"also.com", 3}}, 0);
     EXPECT_EQ(rows(30, 1), (std::map<std::string, int>{{"fine.com", 118}, {"also.com", 105}}));
+}
+
+TEST_F(MarketShareTest, DomainsAreStoredAsUtf8AndCutToTheColumn)
+{
+    const std::string e = "\xC3\xA9"; // é in UTF-8
+    const std::string long120 = std::string(116, 'l') + ".com";
+    std::string wide; // 300 characters of two bytes each
+    for (int i = 0; i < 300; ++i)
+        wide += e;
+    const DomainList list = {
+        {"caf\xE9.com", 1},        // a page in Windows-1252
+        {"caf" + e + ".com", 2},   // the same domain from a UTF-8 page: one row for both
+        {long120, 3},
+        {std::string(300, 'x'), 4},
+        {"\xE9" + wide, 5},
+    };
+    InsertMarketShare(dm(), 1, 1000, 40, list, 0);
+
+    std::string wideCut = e;
+    for (std::size_t i = 1; i < MarketShareDomainWidth; ++i)
+        wideCut += e;
+    const auto clicks = [](int position) { return EstimatedClicks(1000, position, 1); };
+    EXPECT_EQ(rows(40, 1), (std::map<std::string, int>{{"caf" + e + ".com", clicks(1) + clicks(2)},
+                                                        {long120, clicks(3)},
+                                                        {std::string(MarketShareDomainWidth, 'x'), clicks(4)},
+                                                        {wideCut, clicks(5)}}));
 }

@@ -158,6 +158,50 @@ TEST_F(Pass, WithoutASearchCountTheKeywordsMarketShareIsClearedAndItsRankingsSti
               (std::vector<std::string>{"0,today"}));
 }
 
+TEST_F(Pass, AKeywordHoldingATabIsRequestedAndRanked)
+{
+    db.exec("insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')");
+    // Add Keyword splits only at commas and line breaks, so a tab is stored as typed.
+    const std::string keyword = "cheap\tflights";
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'" + keyword + "')");
+    for (int engine = 1; engine <= 4; ++engine)
+        engines.setResults(engine, keyword, {"other.com", "www.example.com"});
+    engines.setInventory(keyword, 100);
+    writeSettings();
+
+    FakeClock fake;
+    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+
+    for (int engine = 1; engine <= 4; ++engine) {
+        EXPECT_EQ(engines.keywordsAsked(engine), (std::vector<std::string>{keyword})) << engine;
+        ASSERT_EQ(engines.engine(engine).requests().size(), 1u);
+        EXPECT_NE(engines.engine(engine).requests()[0].query.find("=cheap%09flights"), std::string::npos);
+    }
+    EXPECT_EQ(engines.termsPosted(), (std::vector<std::string>{keyword}));
+    EXPECT_EQ(engines.inventory().requests().at(0).body, "term=cheap%09flights");
+    EXPECT_EQ(rows("select engineid,ranking from keywordrankings order by engineid"),
+              (std::vector<std::string>{"1,2", "2,2", "3,2", "4,2"}));
+    EXPECT_EQ(rows("select searchcount,case when lastrankdate=cast('today' as date) then 'today' end"
+                   " from keywords"),
+              (std::vector<std::string>{"297,today"}));
+}
+
+TEST_F(Pass, AWindows1252PageAndALongDomainKeepTheirMarketShareRows)
+{
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (10,0,'hotels',1000)");
+    const std::string long120 = std::string(116, 'h') + ".com";
+    // The page's bytes are Windows-1252: e9 is an e with an acute accent.
+    engines.setResults(1, "hotels", {"www.caf\xE9-paris.com", "www." + long120, "plain.org"});
+    writeSettings();
+
+    FakeClock fake;
+    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+
+    ASSERT_EQ(engines.keywordsAsked(1), (std::vector<std::string>{"hotels"}));
+    EXPECT_EQ(rows("select domainname,clicks from marketshare where engineid=1 order by clicks desc"),
+              (std::vector<std::string>{"caf\xC3\xA9-paris.com,139", long120 + ",118", "plain.org,105"}));
+}
+
 TEST_F(Pass, PacingHoldsDueKeywordsOfOneClientApartAndLetsEachClientsFirstBeginAtOnce)
 {
     // Client 0: two due keywords with one that is not due between them; client 5: one due keyword.

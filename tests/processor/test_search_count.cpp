@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -17,6 +21,16 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+// Clang tells of its sanitizers only through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUORIST_HAS_SANITIZER 1
+#endif
+#endif
+#ifndef QUORIST_HAS_SANITIZER
+#define QUORIST_HAS_SANITIZER 0
+#endif
 
 using namespace quorist::processor;
 using quorist::test::FixtureResponse;
@@ -171,6 +185,26 @@ TEST(ParseSearchInventory, RowRules)
             EXPECT_EQ(rows[i].count, c.rows[i].second) << c.name;
         }
     }
+}
+
+TEST(ParseSearchInventory, TermsLongerThanTheBoundAreLeftOut)
+{
+    const std::string header = "<table><tr><th>count</th><th>search term</th></tr>";
+    SearchInventoryRows rows;
+    EXPECT_EQ(ParseSearchInventory(header + "<tr><td>1</td><td><a>ab</a><tr><td>2</td><td><a>abcd</a>"
+                                            "<tr><td>3</td><td><a>abc</a><tr><td>4</td><td><a></a>x</a>",
+                                   rows, 3),
+              3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].term, "ab");
+    EXPECT_EQ(rows[1].term, "abc");
+    EXPECT_EQ(rows[2].term, "x");
+
+    // A row without its own "</a>" reaches into the next; the next row is still read.
+    EXPECT_EQ(ParseSearchInventory(header + "<tr><td>1</td><td><a>a <tr >9</td><td><a>b</a>", rows, 1), 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].term, "b");
+    EXPECT_EQ(rows[0].count, 9);
 }
 
 TEST(ParseSearchInventory, HeaderNeedsAllSixMarkersInOrder)
@@ -420,10 +454,12 @@ TEST(GetSearchCount, WordOrderMatches)
 TEST(GetSearchCount, FirstOrderMatchWithCountZeroGoesToTheVariants)
 {
     InventoryService service;
-    service.answerWith("term=red%20cars", answer({{"cars red", "0"}, {"red  cars", "5"}, {"cars  red", "6"}}));
-    service.answerWith("term=red%20car%20", answer({{"car red", "40"}}));
-    EXPECT_EQ(service.lookUp("red cars"), 40);
-    EXPECT_EQ(bodies(service.server()), (std::vector<std::string>{"term=red%20cars", "term=red%20car%20"}));
+    // A later row holding another order with a count is not considered once the first matched.
+    service.answerWith("term=big%20red%20cars",
+                       answer({{"cars big red", "0"}, {"red  big cars", "5"}, {"red cars big", "6"}}));
+    service.answerWith("term=big%20red%20car%20", answer({{"car red big", "40"}}));
+    EXPECT_EQ(service.lookUp("big red cars"), 40);
+    EXPECT_EQ(bodies(service.server()), (std::vector<std::string>{"term=big%20red%20cars", "term=big%20red%20car%20"}));
 }
 
 TEST(GetSearchCount, VariantsAreTriedInTurn)
@@ -525,6 +561,48 @@ TEST(GetSearchCount, RequestPastTheTimeLimitCountsAsFailed)
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_EQ(server.requestCount(), 1u); // no variant after a failed first request
+}
+
+TEST(GetSearchCount, AMegabyteAnswerWithoutALinkEndPerRowIsReadInLittleMemory)
+{
+    // Rows without their own "</a>": each one's term runs on to the single "</a>" at the end.
+    std::string page = "<html><body><table>\n<tr><th>Count</th><th>Search Term</th></tr>\n";
+    for (int i = 0; page.size() < 1024 * 1024; ++i)
+        page += "<tr class=r><td align=right>" + std::to_string(i) + "</td><td><a href=\"/t\">term "
+            + std::to_string(i) + "</td></tr>\n";
+    page += "<tr class=r><td align=right>250</td><td><a href=\"/t\">york new</a></td></tr>\n</table></body></html>\n";
+    InventoryService service;
+    service.answerWith("term=new%20york", page);
+
+    // The look-up runs in a child process whose address space may grow by 256 MB at most, so
+    // a parse that copies the answer per row fails there rather than exhausting the machine.
+    // Sanitizers reserve far more address space than that and do not all bear a fork of a
+    // process with threads, so under them the look-up runs here, unlimited.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QUORIST_HAS_SANITIZER
+    EXPECT_EQ(service.lookUp("new york"), 250);
+#else
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit addressSpace{limit, limit};
+        if (pages <= 0 || setrlimit(RLIMIT_AS, &addressSpace) != 0)
+            _exit(3);
+        int code = 2;
+        try {
+            code = service.lookUp("new york") == 250 ? 0 : 1;
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong count; 2: raised (out of memory); 3: no limit set";
+#endif
+    EXPECT_EQ(bodies(service.server()), std::vector<std::string>{"term=new%20york"});
 }
 
 TEST(GetSearchCount, HostFromTheSettingsFile)

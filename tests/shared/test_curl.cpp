@@ -111,6 +111,23 @@ TEST_F(CurlTest, ErrorStatusesAndUnreachableHostsFailLeavingThePage)
     EXPECT_EQ(page, "kept");
 }
 
+TEST_F(CurlTest, ABodyPastTheLimitFailsTheRequest)
+{
+    const std::string atLimit(quorist::CURL::BodyLimit, 'x');
+    server.onGet("/at", [&](const RecordedRequest&) { return FixtureResponse::html(atLimit); });
+    server.onGet("/past", [&](const RecordedRequest&) { return FixtureResponse::html(atLimit + "y"); });
+    server.onPost("/past", [&](const RecordedRequest&) { return FixtureResponse::html(atLimit + "y"); });
+
+    std::string page = "kept";
+    EXPECT_FALSE(fetcher.HttpGet(server.url("/past"), page));
+    EXPECT_EQ(page, "kept");
+    EXPECT_FALSE(fetcher.HttpPost(server.url("/past"), "term=x", page));
+    EXPECT_EQ(page, "kept");
+    // The limit itself is still a page.
+    ASSERT_TRUE(fetcher.HttpGet(server.url("/at"), page));
+    EXPECT_EQ(page.size(), atLimit.size());
+}
+
 TEST_F(CurlTest, ContentTypeBelongsToTheClientThatMadeIt)
 {
     server.serveGet("/page", "got");

@@ -169,6 +169,22 @@ TEST_F(DatabaseTest, RankingGetsSeqidAndTodayWithoutTime)
     EXPECT_EQ(perDay[0][1].asInteger(), 7);
 }
 
+TEST_F(DatabaseTest, RankingSeqidAlwaysComesFromTheGenerator)
+{
+    m_db.exec("insert into keywords (keywordid,clientid,keyword) values (5,0,'k')");
+    // A seqid given by an insert is replaced, so it can never meet a later one drawn.
+    const auto next = m_db.scalar("select gen_id(KEYWORDRANKINGS_GEN, 0) from rdb$database").asInteger() + 1;
+    m_db.exec("insert into keywordrankings (seqid,keywordid,siteid,engineid,ranking) values ("
+              + std::to_string(next) + ",5,1,1,3)");
+    m_db.exec("insert into keywordrankings (seqid,keywordid,siteid,engineid,ranking) values (-7,5,1,1,4)");
+    m_db.exec("insert into keywordrankings (keywordid,siteid,engineid,ranking) values (5,1,1,5)");
+
+    const auto rows = rowsOf("select seqid, ranking from keywordrankings order by ranking");
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i][0].asInteger(), next + static_cast<std::int64_t>(i)) << i;
+}
+
 TEST_F(DatabaseTest, DeletingAKeywordRemovesItsRankingsOnly)
 {
     m_db.exec("insert into keywords (clientid,keyword) values (0,'gone')");
@@ -202,8 +218,12 @@ TEST_F(DatabaseTest, TextColumnsHoldTheirWidthInCharacters)
         wide += "\xc3\xa9"; // é
     m_db.exec("insert into sites (clientid,sitetype,site) values (0,'Competitor','" + wide + "')");
     EXPECT_EQ(m_db.scalar("select site from sites").asString(), wide);
+    // A market-share domain holds the longest host name, 253 characters.
     m_db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('"
-              + std::string(100, 'd') + "',1,1,1,0)");
+              + std::string(253, 'd') + "',1,1,1,0)");
+    EXPECT_THROW(m_db.exec("insert into marketshare (domainname,keywordid,engineid,clicks,clientid) values ('"
+                           + std::string(254, 'd') + "',1,1,1,0)"),
+                 db::Error);
 }
 
 // --- The SQL forms the programs send

@@ -142,6 +142,36 @@ TEST_F(IniFileTest, WriteKeepsOtherLinesAndAppendsToTheRightSection)
               "; comment\n[settings]\nDatabase=a\nusername=bob\n\n[Preferences]\nNever Process=0\n");
 }
 
+TEST_F(IniFileTest, ALineBreakInAnEntryIsRefusedAndTheFileKept)
+{
+    const std::string before = "[Preferences]\nAllow Background Process=1\n";
+    writeFile(before);
+    IniFile ini;
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Preferences", "Market Share Report Depth", "7\n[Preferences]\nNever Process=1"},
+        {"Preferences", "Market Share Report Depth", "7\r[Preferences]\rNever Process=1"},
+        {"Preferences", "Market Share Report Depth", "7\r\n"},
+        {"Preferences", "Depth\nNever Process", "1"},
+        {"Preferences]\nNever Process=1\n[x", "Depth", "1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "written: " << c.section << "/" << c.key << "/" << c.value;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini.fileName());
+        }
+        EXPECT_EQ(readFile(), before) << c.value;
+    }
+    EXPECT_FALSE(ini.ReadBool("Preferences", "Never Process", false));
+    EXPECT_FALSE(fs::exists(ini.fileName() + ".tmp"));
+}
+
 TEST_F(IniFileTest, FailedWriteNamesTheFile)
 {
     IniFile ini(m_dir + "/missing/dir/quorist$.ini");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <tuple>
 
 using namespace quorist;
 
@@ -96,7 +98,7 @@ TEST(StrIStr, AgreesWithTheReferenceOnRandomText)
     }
 }
 
-TEST(UrlEncode, EncodesTheTenCharactersAndHighBytes)
+TEST(UrlEncode, EncodesTheTenCharactersControlBytesAndHighBytes)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"cheap flights", "cheap%20flights"},
@@ -106,7 +108,9 @@ TEST(UrlEncode, EncodesTheTenCharactersAndHighBytes)
         {"AZaz09-_.~/=,:;@$!()[]{}|\\^`", "AZaz09-_.~/=,:;@$!()[]{}|\\^`"},
         {"*#?<>&'\"", "%2A%23%3F%3C%3E%26%27%22"},
         {"caf\xE9", "caf%E9"},
-        {"\x01\x1F\x7F", "\x01\x1F\x7F"},
+        // Control bytes can never stand in a URL.
+        {"\x01\x1F\x7F", "%01%1F%7F"},
+        {"cheap\tflights\r\n", "cheap%09flights%0D%0A"},
         {std::string("ab\0cd", 5), "ab"},
         {"", ""},
     };
@@ -146,4 +150,47 @@ TEST(TrimAndLowerCase, TouchOnlyWhatTheyShould)
     EXPECT_EQ(LowerCase("HeLLo \xC9[]"), "hello \xC9[]");
     EXPECT_TRUE(SameTextAZ("Hotels", "HOTELS"));
     EXPECT_FALSE(SameTextAZ("hotel", "hotels"));
+}
+
+TEST(ToValidUtf8, KeepsUtf8AndReadsOtherBytesAsWindows1252)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"example.com", "example.com"},
+        {"caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80", "caf\xC3\xA9-\xE2\x82\xAC-\xF0\x9F\x98\x80"}, // UTF-8 as it is
+        {"caf\xE9.com", "caf\xC3\xA9.com"},                              // é
+        {"\x80\x8A\x9F\xFF", "\xE2\x82\xAC\xC5\xA0\xC5\xB8\xC3\xBF"},    // € Š Ÿ ÿ
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // undefined in the code page
+        {"\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9"},                             // both in one text
+        {"a\xC3", "a\xC3\x83"},                                           // a sequence cut short
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                 // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},                 // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"}, // above U+10FFFF
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ToValidUtf8(in), out) << in;
+
+    // Whatever the bytes, the result is valid: made valid again, it stays as it is.
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int i = round % 13; i > 0; --i) {
+            state = state * 1103515245u + 12345u;
+            bytes += static_cast<char>(state >> 16);
+        }
+        const std::string valid = ToValidUtf8(bytes);
+        ASSERT_EQ(ToValidUtf8(valid), valid) << round;
+    }
+}
+
+TEST(CutToCharacters, CutsOnACharacterBoundary)
+{
+    const std::string e = "\xC3\xA9", smile = "\xF0\x9F\x98\x80";
+    const std::tuple<std::string, std::size_t, std::string> cases[] = {
+        {"abc", 2, "ab"},           {"abc", 3, "abc"},        {"abc", 9, "abc"},
+        {"", 0, ""},                {"a", 0, ""},             {e + e + e, 2, e + e},
+        {smile + "x", 1, smile},    {"a" + smile + e, 2, "a" + smile},
+    };
+    for (const auto& [in, characters, out] : cases)
+        EXPECT_EQ(CutToCharacters(in, characters), out) << in << " " << characters;
 }
