@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -209,6 +212,19 @@ void LookupPage::appendMessageRow(const QString& text)
     mdLookupResults->Append();
     mdLookupResults->setFieldValue(QStringLiteral("Site"), text);
     mdLookupResults->Post();
+
+    // The Site column widens (it never narrows) so that the message shows whole.
+    QTreeView* view = dxDBGrid1->view();
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const int needed = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+    const int column = dxDBGrid1->columnByField(QStringLiteral("Site"));
+    if (needed > dxDBGrid1->columnWidth(column))
+        dxDBGrid1->setColumnWidth(column, needed);
 }
 
 void LookupPage::runLookup()

@@ -4,6 +4,7 @@
 #include "desktop/MarketShareBuilder.h"
 #include "desktop/TfrmMain.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/GridDefinition.h"
 #include "widgets/MemData.h"
 
@@ -113,7 +114,8 @@ MarketSharePage::MarketSharePage(TfrmMain& frmMain)
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(0);
 
-    panelKeywordBreakdown = new QLabel(Panel2);
+    // A long domain's caption is cut to the page's width (whole in its tooltip).
+    panelKeywordBreakdown = new widgets::ElidedLabel(Panel2);
     panelKeywordBreakdown->setObjectName(QStringLiteral("panelKeywordBreakdown"));
     panelKeywordBreakdown->setFixedHeight(CaptionStripHeight);
     panelKeywordBreakdown->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -3,14 +3,14 @@
 // lines (one point per day: the best position of that day), dates along the bottom, the
 // position on an inverted left axis so that position 1 is at the top, the legend below.
 // Dragging with the left button zooms into the dragged rectangle, dragging with the right
-// button scrolls; resetView() goes back to the automatic ranges.
+// button scrolls; resetView() goes back to the automatic ranges. Whatever the range shown,
+// the dates are labelled on whole days and the positions on whole numbers, each at most once.
 
 #include <QChartView>
 #include <QPoint>
 
-class QDateTimeAxis;
+class QCategoryAxis;
 class QLineSeries;
-class QValueAxis;
 
 namespace quorist::db {
 class Query;
@@ -42,8 +42,10 @@ public:
     QLineSeries* Series2 = nullptr;
     QLineSeries* Series3 = nullptr;
     QLineSeries* Series4 = nullptr;
-    QDateTimeAxis* BottomAxis = nullptr;
-    QValueAxis* LeftAxis = nullptr;
+    // Days as milliseconds since the epoch, labelled "M/d/yy" at midnight.
+    QCategoryAxis* BottomAxis = nullptr;
+    // Positions, inverted: position 1 at the top.
+    QCategoryAxis* LeftAxis = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,6 +53,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Label the axes for the range they show now.
+    void labelDays();
+    void labelPositions();
+
     QString m_title;
     bool m_scrolling = false;
     QPoint m_lastScrollPos;

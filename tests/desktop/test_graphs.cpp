@@ -2,6 +2,7 @@
 // series and their points, showing and hiding, the view's zoom, scroll and reset, copying
 // the chart, and a database error on the way.
 
+#include "ChartAxisLabels.h"
 #include "DesktopTestSupport.h"
 #include "ScreenshotSupport.h"
 
@@ -11,7 +12,7 @@
 #include <QChart>
 #include <QClipboard>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
-#include <QValueAxis>
 
 using namespace quorist;
 using namespace quorist::test;
@@ -115,7 +115,6 @@ TEST_F(GraphsTest, ASiteGraphShowsTheWindowWithFourEngineLines)
     EXPECT_EQ(chart.Series4->color(), QColor(0, 64, 128));
     EXPECT_TRUE(chart.LeftAxis->isReverse());
     EXPECT_EQ(chart.LeftAxis->titleText(), "Search Engine Ranking");
-    EXPECT_EQ(chart.BottomAxis->format(), "M/d/yy");
     EXPECT_EQ(chart.chart()->legend()->alignment(), Qt::AlignBottom);
 
     graphs.ShowRankGraph(own, keywordId);
@@ -133,8 +132,9 @@ TEST_F(GraphsTest, ASiteGraphShowsTheWindowWithFourEngineLines)
     // The axes hold every point; position 1 is at the top.
     EXPECT_LE(chart.LeftAxis->min(), 3);
     EXPECT_GE(chart.LeftAxis->max(), 500);
-    EXPECT_LE(chart.BottomAxis->min().date(), QDate::currentDate().addDays(-3));
-    EXPECT_GE(chart.BottomAxis->max().date(), QDate::currentDate().addDays(-1));
+    const auto day = [](qreal ms) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).date(); };
+    EXPECT_LE(day(chart.BottomAxis->min()), QDate::currentDate().addDays(-3));
+    EXPECT_GE(day(chart.BottomAxis->max()), QDate::currentDate().addDays(-1));
 
     // Closing hides the window; graphing again shows the same window, refilled.
     graphs.btnClose->click();
@@ -245,6 +245,71 @@ TEST_F(GraphsTest, ResetViewUndoesZoomAndScroll)
     EXPECT_EQ(ranges(), automatic);
 }
 
+// The axes as drawn: dates only on whole days and positions only on whole numbers, each
+// label at the place of the value it names and none twice; every point inside the frame.
+TEST_F(GraphsTest, AxesLabelWholeDaysAndWholePositionsOnce)
+{
+    struct Ranking {
+        int daysAgo, engine, position;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ranking> rankings;
+        std::vector<int> dates;            // days ago of the date labels, left to right
+        std::vector<std::string> positions; // top to bottom
+    };
+    const Case cases[] = {
+        {"one day, one position", {{0, 1, 100}}, {0}, {"100"}},
+        {"one day, two engines", {{0, 1, 4}, {0, 2, 6}}, {0}, {"4", "5", "6"}},
+        {"two days", {{1, 1, 3}, {0, 1, 7}}, {1, 0}, {"3", "4", "5", "6", "7"}},
+        {"two days, one position", {{1, 1, 12}, {0, 3, 12}}, {1, 0}, {"12"}},
+    };
+    TfrmGraphs graphs(*dm);
+    RankChartView& chart = *graphs.DBChart1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int k = keyword(c.name);
+        for (const Ranking& r : c.rankings)
+            addRanking(k, own, r.engine, r.position, r.daysAgo);
+        graphs.ShowRankGraph(own, k);
+        const ChartAxisLabels labels = readAxisLabels(chart);
+        std::vector<std::string> dates;
+        for (int daysAgo : c.dates)
+            dates.push_back(dateLabel(QDate::currentDate().addDays(-daysAgo)));
+        EXPECT_EQ(labels.dates, dates);
+        EXPECT_EQ(labels.positions, c.positions);
+        EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
+        EXPECT_TRUE(labels.pointsOnFrame.empty()) << ::testing::PrintToString(labels.pointsOnFrame);
+    }
+
+    // A wide range: two months, positions 1 to 500. Then zoomed in, and scrolled.
+    const int wide = keyword("wide");
+    for (int day = 60; day >= 0; day -= 3)
+        addRanking(wide, own, 1 + day % 4, 1 + (day * 499) / 60, day);
+    graphs.ShowRankGraph(own, wide);
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const ChartAxisLabels labels = readAxisLabels(chart);
+        EXPECT_GE(labels.dates.size(), 3u);
+        EXPECT_LE(labels.dates.size(), 8u);
+        EXPECT_GE(labels.positions.size(), 3u);
+        EXPECT_LE(labels.positions.size(), 10u);
+        EXPECT_TRUE(allDistinct(labels.dates)) << ::testing::PrintToString(labels.dates);
+        EXPECT_TRUE(allDistinct(labels.positions)) << ::testing::PrintToString(labels.positions);
+        EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
+        return labels;
+    };
+    EXPECT_TRUE(check("automatic").pointsOnFrame.empty());
+    const QRectF plot = chart.chart()->plotArea();
+    chart.chart()->zoomIn(QRectF(plot.topLeft() + QPointF(plot.width() * 0.3, plot.height() * 0.2),
+                                 QSizeF(plot.width() * 0.2, plot.height() * 0.05)));
+    check("zoomed");
+    chart.chart()->scroll(-37, 23);
+    check("scrolled");
+    graphs.btnResetView->click();
+    check("reset");
+}
+
 TEST_F(GraphsTest, CopyPutsTheChartOnTheClipboardAsAnImage)
 {
     TfrmGraphs graphs(*dm);
@@ -311,6 +376,25 @@ TEST_F(GraphsScreenshot, Screenshot)
     graphs.raise();
     QApplication::processEvents();
     QThread::msleep(1200); // let the axis animation settle
+    QApplication::processEvents();
+    ASSERT_TRUE(saveWindowPicture(graphs, file));
+}
+
+// A keyword after its first pass: one day of rankings on every engine.
+TEST_F(GraphsScreenshot, FirstDayScreenshot)
+{
+    const QString file = screenshotPath("graph-first-day.png");
+    if (file.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    const int inn = addSite("lakesideinn.com", "Main Site");
+    const int lake = keyword("lake hotels");
+    addRanking(lake, inn, 1, 12, 0);
+    addRanking(lake, inn, 2, 18, 0);
+    addRanking(lake, inn, 3, 9, 0);
+    addRanking(lake, inn, 4, 25, 0);
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(inn, lake);
+    graphs.raise();
     QApplication::processEvents();
     ASSERT_TRUE(saveWindowPicture(graphs, file));
 }

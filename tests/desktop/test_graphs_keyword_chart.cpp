@@ -2,7 +2,9 @@
 // current keyword for the own sites on a row change and from its check box, never before the
 // graph window exists.
 
+#include "ChartAxisLabels.h"
 #include "DesktopTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "desktop/KeywordChart.h"
 #include "desktop/ManageKeywordsPage.h"
@@ -168,6 +170,63 @@ TEST_F(KeywordChartTest, EveryRefillOfTheGraphWindowRedrawsThePagesChart)
     EXPECT_TRUE(graphs->isVisible());
     EXPECT_EQ(ys(chart().Series1), (std::vector<int>{1}));
     EXPECT_EQ(chart().Series3->count(), 0);
+}
+
+// The page's chart labels its axes as the graph window's does: a keyword's first day shows
+// its date once and its one position once, and the points stay inside the frame.
+TEST_F(KeywordChartTest, AxesLabelWholeDaysAndWholePositionsOnce)
+{
+    attachGraphs();
+    const std::string today = dateLabel(QDate::currentDate());
+    const std::string yesterday = dateLabel(QDate::currentDate().addDays(-1));
+    const auto expectLabels = [&](const std::vector<std::string>& dates, const std::vector<std::string>& positions) {
+        const ChartAxisLabels labels = readAxisLabels(chart());
+        EXPECT_EQ(labels.dates, dates);
+        EXPECT_EQ(labels.positions, positions);
+        EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
+        EXPECT_TRUE(labels.pointsOnFrame.empty()) << ::testing::PrintToString(labels.pointsOnFrame);
+    };
+    focus(bravo); // one day, two engines
+    expectLabels({today}, {"7", "8"});
+    focus(alpha); // one day, one position
+    expectLabels({today}, {"3"});
+    addRanking(charlie, own, 4, 20, 1); // two days, one position
+    focus(charlie);
+    expectLabels({yesterday, today}, {"20"});
+
+    // A wide range: five months, positions 1 to 400.
+    for (int day = 150; day >= 2; day -= 4)
+        addRanking(charlie, own, 1, 1 + (day * 399) / 150, day);
+    focus(alpha);
+    focus(charlie);
+    const ChartAxisLabels labels = readAxisLabels(chart());
+    EXPECT_GE(labels.dates.size(), 3u);
+    EXPECT_GE(labels.positions.size(), 2u);
+    EXPECT_TRUE(allDistinct(labels.dates)) << ::testing::PrintToString(labels.dates);
+    EXPECT_TRUE(allDistinct(labels.positions)) << ::testing::PrintToString(labels.positions);
+    EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
+    EXPECT_TRUE(labels.pointsOnFrame.empty()) << ::testing::PrintToString(labels.pointsOnFrame);
+}
+
+} // namespace
+
+namespace {
+
+// Not a check: the Manage Keywords page for a keyword with one day of rankings, written only
+// when QUORIST_SCREENSHOT_DIR names a folder.
+TEST_F(KeywordChartTest, FirstDayScreenshot)
+{
+    const QString file = screenshotPath("keyword-chart-first-day.png");
+    if (file.isEmpty())
+        GTEST_SKIP() << "QUORIST_SCREENSHOT_DIR not set";
+    rank(alpha, own, 2, 5);
+    rank(alpha, own, 3, 2);
+    attachGraphs();
+    focus(bravo);
+    focus(alpha);
+    window->raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(saveWindowPicture(*window, file));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "desktop/TfrmMain.h"
 #include "support/FixtureServer.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridProxyModel.h"
 #include "widgets/MemData.h"
 #include "widgets/QueryModel.h"
 #include "widgets/SideBar.h"
@@ -17,11 +18,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -396,6 +399,55 @@ TEST_F(LookupTest, AKeywordHoldingATabIsRequestedAndRanked)
     EXPECT_EQ(rows(), std::vector<std::string>{row("example.com", "Main Site", 3, main)});
     EXPECT_EQ(rankings(), std::vector<std::string>{std::to_string(keywordId) + "," + std::to_string(main) + ",1,3,null,0"});
     expectIdle();
+}
+
+// Message rows show whole in the grid, and neither they nor the status label change the
+// main window's size.
+TEST_F(LookupTest, MessageRowsShowWholeAndKeepTheWindowSize)
+{
+    LookupPage& p = page();
+    window->show();
+    window->setActivePage(&p);
+    const auto sizes = [&] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        window->layout()->activate();
+        return std::make_tuple(window->width(), window->height(), window->minimumSize().width(),
+                               window->minimumSizeHint().width());
+    };
+    const auto before = sizes();
+    // The Site cells whose text the grid cuts short.
+    const auto cut = [&] {
+        QApplication::processEvents();
+        QTreeView& view = *p.dxDBGrid1->view();
+        auto& proxy = *qobject_cast<widgets::GridProxyModel*>(view.model());
+        const int column = p.dxDBGrid1->columnByField("Site");
+        std::vector<std::string> out;
+        for (int r = 0; r < p.mdLookupResults->RecordCount(); ++r) {
+            const QModelIndex index = proxy.indexOfSourceRow(r, column);
+            QStyleOptionViewItem option;
+            option.initFrom(&view);
+            option.font = view.font();
+            option.fontMetrics = view.fontMetrics();
+            const int needed = view.itemDelegateForIndex(index)->sizeHint(option, index).width();
+            if (view.visualRect(index).width() < needed)
+                out.push_back(index.data().toString().toStdString());
+        }
+        return out;
+    };
+
+    addSite("gone.com", "Main Site", "N");
+    dialogs.addConfirm(false);
+    lookup("hotels");
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_EQ(cut(), std::vector<std::string>{});
+    EXPECT_EQ(sizes(), before);
+
+    addSite("example.com");
+    lookup("hotels");
+    ASSERT_EQ(rows(), std::vector<std::string>{"** No google rankings today for these sites **||||"});
+    EXPECT_EQ(cut(), std::vector<std::string>{});
+    EXPECT_EQ(sizes(), before);
 }
 
 TEST_F(LookupTest, StopDuringTheThirdPageEndsAfterItAndStillRecordsThreePages)

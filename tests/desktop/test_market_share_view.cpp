@@ -16,8 +16,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QHelpEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QThread>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <map>
@@ -401,4 +405,57 @@ TEST_F(MarketShareTest, GroupedEngineFiguresEqualThoseOfTheStatementsPerRow)
     builder.BuildKeywordBreakdown("big.com");
     EXPECT_EQ(keywordRows(breakdown), (Strings{"one|-|-|250|10|260|79.1476407915", "two, too|15|3|-|-|18|5.63165905632",
                                                "zero|-|-|5|-|5|1.52207001522", "three|-|-|0|-|0|0.152207001522"}));
+}
+
+// A long domain's caption is cut to the room it has, the whole text in its tooltip, and never
+// widens the main window nor raises its minimum width.
+TEST_F(MarketShareTest, LongDomainCaptionIsElidedAndKeepsTheWindowSize)
+{
+    const std::string longDomain = std::string(76, 'x') + ".com"; // 80 characters
+    addKeyword(1, "widgets");
+    addClicks("a.com", 1, 1, 30);
+    addClicks(longDomain, 1, 1, 10);
+    auto w = showMarketShare();
+    w->show();
+    MarketSharePage& page = *w->tabMarketShare;
+    // The window's size, its minimum and the page's minimum width, once laid out.
+    const auto sizes = [&] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        w->layout()->activate();
+        return std::make_tuple(w->width(), w->height(), w->minimumSize().width(), w->minimumSizeHint().width(),
+                               page.minimumSizeHint().width());
+    };
+    const auto before = sizes();
+    ASSERT_EQ(std::get<0>(before), 720);
+
+    page.dxDBGrid4->setFocusedSourceRow(1);
+    const QString caption = "Breakdown by keyword for '" + QString::fromStdString(longDomain) + "'";
+    EXPECT_EQ(page.panelKeywordBreakdown->text(), caption);
+    EXPECT_EQ(sizes(), before);
+    EXPECT_LE(page.panelKeywordBreakdown->width(), page.width());
+
+    // The whole caption in its tooltip; a caption that fits needs none.
+    const auto tip = [&] {
+        // A hidden tooltip lingers a moment: wait until it has gone.
+        QToolTip::hideText();
+        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i) {
+            QThread::msleep(20);
+            QApplication::processEvents();
+        }
+        const QPoint at = page.panelKeywordBreakdown->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, page.panelKeywordBreakdown->mapToGlobal(at));
+        QApplication::sendEvent(page.panelKeywordBreakdown, &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tip(), caption.toStdString());
+    page.dxDBGrid4->setFocusedSourceRow(0);
+    EXPECT_EQ(page.panelKeywordBreakdown->text(), "Breakdown by keyword for 'a.com'");
+    EXPECT_EQ(tip(), "");
+
+    // Showing the page again with the long domain first changes nothing either.
+    addClicks(longDomain, 1, 2, 100);
+    page.fillPage();
+    EXPECT_EQ(page.panelKeywordBreakdown->text(), caption);
+    EXPECT_EQ(sizes(), before);
 }
