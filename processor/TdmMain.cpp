@@ -50,11 +50,15 @@ bool TdmMain::ConnectDatabase()
     for (int attempt = 0; attempt < ConnectTries; ++attempt) {
         try {
             dbMain.setConnected(true);
-        } catch (const std::exception&) {
-            // A failed try is retried after the pause; the pass gives up after the last.
+        } catch (const std::exception& e) {
+            // A failed try is retried after the pause; the pass gives up after the last and
+            // reports this error.
+            ConnectError = e.what();
         }
-        if (dbMain.connected())
+        if (dbMain.connected()) {
+            ConnectError.clear();
             return true;
+        }
         sleep(ConnectRetryPause);
     }
     return dbMain.connected();

@@ -38,6 +38,9 @@ public:
     db::Query qryWork;
     db::Query qryNextId;
 
+    // The error of ConnectDatabase's last failed try; empty once a try succeeds.
+    std::string ConnectError;
+
     // The pause between two failed connection tries; tests shorten it.
     std::function<void(std::chrono::milliseconds)> sleep;
     static constexpr int ConnectTries = 10;

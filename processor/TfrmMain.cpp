@@ -104,8 +104,9 @@ void TfrmMain::btnStartClick(QObject* /*Sender*/)
     PassState pass;
     pass.prefixes = RequestPrefixes(IniFile());
 
+    // Nothing is touched without a connection; the worker reports why there was none.
     if (!m_dm.ConnectDatabase())
-        return;
+        throw db::Error(m_dm.ConnectError.empty() ? "The connection could not be made" : m_dm.ConnectError);
 
     // Whatever raises from here on ends the pass without clean-up: the next pass finds the
     // queries as they were and goes on with the client at which this one stopped.

@@ -62,7 +62,8 @@ public:
     // The close request: the worker stops after its running pass or within a second of its wait.
     void FormCloseQuery();
 
-    // One processing pass; runs on the worker thread. Sender is not used.
+    // One processing pass; runs on the worker thread. Sender is not used. Raises db::Error
+    // with the database's error when the connection fails on all its tries.
     void btnStartClick(QObject* Sender);
 
     // The watchdog, on the main thread: cuts PageFetcher's request when it has run for the limit.
@@ -85,6 +86,7 @@ public:
                            int clientid);
 
     const PassClock& clock() const { return m_clock; }
+    const TdmMain& dataModule() const { return m_dm; }
     std::chrono::milliseconds watchdogLimit() const { return m_watchdogLimit; }
 
     db::Query qryBuildRankings;

@@ -8,9 +8,37 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 namespace quorist::processor {
 
 bool ProcessingEnabled = true;
+
+namespace {
+
+// One line on stderr naming the database (never its password) and the error that ended the
+// pass, so whoever runs the program learns that nothing or not everything was ranked.
+void ReportFailedPass(const TfrmMain& form, const char* error) noexcept
+{
+    try {
+        std::string text = error && *error ? error : "unknown error";
+        // The database's messages come as several lines; the report stays one.
+        for (char& c : text) {
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        }
+        std::fprintf(stderr, "Quorist AutoProc: the pass on the database \"%s\" failed: %s\n",
+                     form.dataModule().dbMain.connectionString().c_str(), text.c_str());
+    } catch (...) {
+        // Out of memory: the fact still counts.
+        std::fputs("Quorist AutoProc: the pass failed\n", stderr);
+    }
+    std::fflush(stderr);
+}
+
+} // namespace
 
 UpdateThread::UpdateThread(TfrmMain& form, bool CreateSuspended)
     : m_form(form)
@@ -40,6 +68,8 @@ void UpdateThread::WaitFor()
 void UpdateThread::Execute()
 {
     using namespace settings;
+    // A one-pass run whose pass failed ends with exit code 1; every other end with 0.
+    int exitCode = 0;
     while (!Terminated()) {
         try {
             {
@@ -55,14 +85,21 @@ void UpdateThread::Execute()
             if (!ProcessingEnabled)
                 break;
 
+            // A failed pass counts as a pass: it is reported and the loop goes on.
+            bool passFailed = true;
             try {
                 m_form.btnStartClick(nullptr);
+                passFailed = false;
+            } catch (const std::exception& e) {
+                ReportFailedPass(m_form, e.what());
             } catch (...) {
-                // A failed pass counts as a pass; nothing is shown or logged.
+                ReportFailedPass(m_form, nullptr);
             }
 
-            if (ServerMode || RunOnce)
+            if (ServerMode || RunOnce) {
+                exitCode = passFailed ? 1 : 0;
                 break;
+            }
 
             for (int second = 0; second < HourlyWaitSeconds; ++second) {
                 if (Terminated())
@@ -76,7 +113,8 @@ void UpdateThread::Execute()
 
     // Posted, never waited for: the main thread may itself be waiting for this thread.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); },
+                                  Qt::QueuedConnection);
 }
 
 } // namespace quorist::processor

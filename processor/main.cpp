@@ -68,6 +68,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorist AutoProc"));
 
+    int exitCode = 0;
     try {
         if (!installCloseSignals())
             throw std::runtime_error("cannot install the signal handlers");
@@ -84,7 +85,8 @@ int main(int argc, char* argv[])
             frmMain->FormCloseQuery();
         });
 
-        QCoreApplication::exec();
+        // 1 when a one-pass run's pass failed.
+        exitCode = QCoreApplication::exec();
     } catch (const std::exception& e) {
         showStartupError(e.what());
     } catch (...) {
@@ -96,5 +98,5 @@ int main(int argc, char* argv[])
     frmMain = nullptr;
     delete dmMain;
     dmMain = nullptr;
-    return 0;
+    return exitCode;
 }

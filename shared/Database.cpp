@@ -116,6 +116,9 @@ struct Connection::Impl {
 
     // Closes every query and frees its statement (before the attachment goes).
     void releaseQueries();
+    // Forgets an attachment the server has dropped: its queries' statements went with it,
+    // and only the client's handle is left to free (detaching can only fail then).
+    void dropDeadAttachment();
 };
 
 struct Query::Impl {
@@ -145,6 +148,12 @@ void Connection::Impl::releaseQueries()
     }
 }
 
+void Connection::Impl::dropDeadAttachment()
+{
+    releaseQueries();
+    attachment = fb::Attachment();
+}
+
 // --- Connection
 
 Connection::Connection() : m_impl(std::make_unique<Impl>()) {}
@@ -166,8 +175,12 @@ std::string Connection::connectionString() const
 
 void Connection::connect()
 {
-    if (connected())
-        return;
+    if (m_impl->attachment.valid()) {
+        if (m_impl->attachment.alive())
+            return;
+        // The server went away (or shut the database down): attach anew.
+        m_impl->dropDeadAttachment();
+    }
     const std::string target = connectionString();
     if (target.empty())
         throw Error("No database path is set");
@@ -197,15 +210,20 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
-    if (!connected())
+    if (!m_impl->attachment.valid())
         return;
+    if (!m_impl->attachment.alive()) {
+        m_impl->dropDeadAttachment();
+        return;
+    }
     m_impl->releaseQueries();
     m_impl->attachment.detach();
 }
 
 bool Connection::connected() const
 {
-    return m_impl->attachment.valid();
+    // A handle alone is not enough: the server may have dropped the attachment behind it.
+    return m_impl->attachment.alive();
 }
 
 // --- Query internals

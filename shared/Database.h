@@ -115,9 +115,14 @@ public:
     // TCP/IP with a server: "server:path" (the server may carry "/port").
     std::string connectionString() const;
 
-    void connect();    // throws Error; a connection already up stays as it is
-    void disconnect(); // closes every open query of this connection first; throws Error
+    // Throws Error. A working connection stays as it is; one the server has dropped is
+    // attached anew (its queries closed and unprepared first).
+    void connect();
+    // Closes every open query of this connection first; throws Error. A connection the
+    // server has dropped is only forgotten.
+    void disconnect();
     void setConnected(bool on) { on ? connect() : disconnect(); }
+    // Asks the engine: false also when the server has dropped the connection.
     bool connected() const;
 
     struct Impl;

@@ -72,6 +72,15 @@ void Attachment::detach()
     status.check();
 }
 
+bool Attachment::alive()
+{
+    if (!m_handle)
+        return false;
+    Status status;
+    fb_ping(status.get(), &m_handle);
+    return !status.failed();
+}
+
 // --- Transaction
 
 namespace {

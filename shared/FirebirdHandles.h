@@ -42,6 +42,9 @@ public:
     static Attachment attach(const std::string& connectionString, const std::string& dpb);
     void detach(); // the handle is gone afterwards even when the call failed; throws db::Error
     bool valid() const { return m_handle != 0; }
+    // Asks the engine whether the attachment still works; false when the server has dropped
+    // it (or there is none).
+    bool alive();
     isc_db_handle* handle() { return &m_handle; }
 
 private:

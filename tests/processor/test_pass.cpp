@@ -57,6 +57,19 @@ struct FakeClock {
     }
 };
 
+// The lines of wardbatch's failure reports in `output`, each checked to be whole.
+std::vector<std::string> FailureReports(const std::string& output)
+{
+    std::vector<std::string> reports;
+    std::size_t at = 0;
+    while ((at = output.find("Quorist AutoProc: ", at)) != std::string::npos) {
+        const std::size_t end = output.find('\n', at);
+        reports.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return reports;
+}
+
 class Pass : public ::testing::Test {
 protected:
     TempHome home;
@@ -253,14 +266,24 @@ TEST_F(Pass, PacingHoldsDueKeywordsOfOneClientApartAndLetsEachClientsFirstBeginA
     }
 }
 
-TEST_F(Pass, UnreachableDatabaseEndsThePassAfterItsTries)
+TEST_F(Pass, UnreachableDatabaseEndsThePassAfterItsTriesAndReportsIt)
 {
-    home.writeSettings(engines.settings(home.dir() + "/missing/none.gdb"));
+    const std::string missing = home.dir() + "/missing/none.gdb";
+    home.writeSettings("[settings]\nDatabase=" + missing + "\npassword=Pw-Not-For-Logs\n");
     FakeClock fake;
-    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+    testing::internal::CaptureStderr();
+    const int rc = runProgram({"2"}, fake.clock());
+    const std::vector<std::string> reports = FailureReports(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(rc, 1) << "a one-pass run whose pass failed";
     EXPECT_EQ(connectPauses, TdmMain::ConnectTries);
     EXPECT_EQ(lastLabel, "");
     EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string prefix = "Quorist AutoProc: the pass on the database \"" + missing + "\" failed: ";
+    EXPECT_EQ(reports[0].rfind(prefix, 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find("none.gdb", prefix.size()), std::string::npos)
+        << "the database's own error: " << reports[0];
+    EXPECT_EQ(reports[0].find("Pw-Not-For-Logs"), std::string::npos);
 }
 
 TEST_F(Pass, ResidentModeWaitsAnHourBetweenPassesAndRereadsThePreferences)
@@ -310,7 +333,7 @@ TEST_F(Pass, CloseRequestDuringTheWaitEndsItAtTheNextSecond)
     EXPECT_EQ(engines.engine(1).requestCount(), 1u);
 }
 
-TEST_F(Pass, APassThatRaisesIsDroppedAndTheNextComesAfterTheHour)
+TEST_F(Pass, APassThatRaisesIsReportedAndTheNextComesAfterTheHour)
 {
     // A column the pass reads is missing: every pass raises at the first client.
     db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
@@ -321,9 +344,20 @@ TEST_F(Pass, APassThatRaisesIsDroppedAndTheNextComesAfterTheHour)
         if (n == 1)
             writeSettings("[Preferences]\nAllow Background Process=0\n");
     };
-    ASSERT_EQ(runProgram({}, fake.clock()), 0);
+    testing::internal::CaptureStderr();
+    const int rc = runProgram({}, fake.clock());
+    const std::vector<std::string> reports = FailureReports(testing::internal::GetCapturedStderr());
+    // The resident pass's failure is reported and the loop goes on; the last pass, made a
+    // one-pass run by the preference, fails too and sets the exit code.
+    EXPECT_EQ(rc, 1);
     EXPECT_EQ(fake.sleeps, UpdateThread::HourlyWaitSeconds);
     EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+    ASSERT_EQ(reports.size(), 2u);
+    for (const std::string& report : reports) {
+        EXPECT_EQ(report.rfind("Quorist AutoProc: the pass on the database \"" + db.path() + "\" failed: ", 0), 0u)
+            << report;
+        EXPECT_NE(report.find("\"daysbetweenranking\" not found"), std::string::npos) << report;
+    }
 }
 
 TEST(PassClockSystem, WorksFromAThreadOtherThanTheMainOne)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <set>
 
 using namespace quorist;
@@ -318,4 +319,58 @@ TEST_F(Wardbatch, CloseSignalDuringAPassLetsThePassComplete)
     EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking from keywordrankings"),
               (std::vector<std::string>{"10,1,4,1"}));
     EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,0,today"}));
+}
+
+TEST(WardbatchFailure, APassWithoutItsDatabaseEndsWithOneLineOnStderrAndExitCodeOne)
+{
+    // Each case runs with a settings home of its own, all at once: each waits out its
+    // connection tries (10, 2 s apart).
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string database; // for the "settings" section, or the [Server] section in server mode
+        std::string named;    // the database as the report names it
+        std::string extra;
+    };
+    const std::string password = "Pw-Not-For-Logs";
+    std::vector<std::unique_ptr<TempHome>> homes;
+    std::vector<Case> cases;
+    std::vector<std::unique_ptr<WardbatchProcess>> processes;
+    for (int i = 0; i < 4; ++i) {
+        homes.push_back(std::make_unique<TempHome>()); // the spawned process sees this home
+        const std::string dir = homes.back()->dir();
+        const std::string notADatabase = dir + "/notadb.gdb";
+        std::ofstream(notADatabase) << "these bytes are no database\n";
+        const Case all[] = {
+            {"one pass, the database missing", {"2"}, dir + "/missing/none.gdb", dir + "/missing/none.gdb", ""},
+            {"one pass, a file that is no database", {"2"}, notADatabase, notADatabase, ""},
+            {"server mode, no server there", {"1"}, "/srv/none.gdb", "localhost/1:/srv/none.gdb",
+             "[Server]\nhost=localhost/1\nDatabase=/srv/none.gdb\nusername=sysdba\npassword=" + password + "\n"},
+            {"resident mode made one pass by the preference", {}, dir + "/missing/none.gdb",
+             dir + "/missing/none.gdb", "[Preferences]\nAllow Background Process=0\n"},
+        };
+        cases.push_back(all[i]);
+        homes.back()->writeSettings("[settings]\nDatabase=" + cases.back().database + "\nusername=sysdba\npassword="
+                                    + password + "\n" + cases.back().extra);
+        processes.push_back(std::make_unique<WardbatchProcess>(cases.back().arguments, dir + "/wardbatch.out"));
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        WardbatchProcess& process = *processes[i];
+        ASSERT_TRUE(process.waitFor(60s)) << "wardbatch did not end by itself";
+        EXPECT_TRUE(process.exitedNormally());
+        EXPECT_EQ(process.exitCode(), 1);
+        const std::string output = process.output();
+        const std::string prefix = "Quorist AutoProc: the pass on the database \"" + cases[i].named + "\" failed: ";
+        ASSERT_EQ(output.rfind(prefix, 0), 0u) << output;
+        const std::size_t end = output.find('\n');
+        EXPECT_EQ(end, output.size() - 1) << "one line, nothing else: " << output;
+        EXPECT_GT(end, prefix.size()) << "the database's error follows: " << output;
+        EXPECT_EQ(output.find(password), std::string::npos) << output;
+    }
+    processes.clear();
+    // Each home puts back the environment it found: the last made goes first.
+    while (!homes.empty())
+        homes.pop_back();
 }
