@@ -109,7 +109,9 @@ void TfrmMain::btnStartClick(QObject* /*Sender*/)
         throw db::Error(m_dm.ConnectError.empty() ? "The connection could not be made" : m_dm.ConnectError);
 
     // Whatever raises from here on ends the pass without clean-up: the next pass finds the
-    // queries as they were and goes on with the client at which this one stopped.
+    // queries as they were and goes on with the client at which this one stopped. Only when the
+    // server dropped the connection does the next pass attach anew, its queries closed, and
+    // begin with the first client.
     qryBuildRankings.prepare();
     if (!qryClients.active())
         qryClients.open();
