@@ -135,7 +135,9 @@ ManageKeywordsPage::ManageKeywordsPage(TfrmMain& frmMain)
 
 ManageKeywordsPage::~ManageKeywordsPage()
 {
-    // The grid goes before its model.
+    // Nothing reacts to the grid any more (its row change graphs through the main window,
+    // gone by now); it lets go of its model before that goes.
+    disconnect(dxGridKeywordList, nullptr, this, nullptr);
     dxGridKeywordList->setSource(nullptr);
 }
 

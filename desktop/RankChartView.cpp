@@ -205,7 +205,10 @@ RankChartView::RankChartView(QWidget* parent)
         labelPositions();
     });
 
+    // The view comes with a chart of its own, which setChart only lets go of.
+    QChart* const shipped = this->chart();
     setChart(chart);
+    delete shipped;
     setTitle(QStringLiteral("Ranking History"));
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);

@@ -108,6 +108,14 @@ TfrmMain::~TfrmMain()
 {
     // Pages go before the rest of the window; nothing may fill them while they do.
     disconnect(dxPageControl1, nullptr, this, nullptr);
+    // They go after this destructor has ended, and their handlers use this window: no signal
+    // of their controls may reach them from here on (a grid losing its table while it goes
+    // reports a row change, for one).
+    for (MainPage* page : {static_cast<MainPage*>(tabLookup), static_cast<MainPage*>(tabManageKeywords),
+                           static_cast<MainPage*>(tabRankHistory), static_cast<MainPage*>(tabMarketShare)}) {
+        for (QObject* control : page->findChildren<QObject*>())
+            disconnect(control, nullptr, page, nullptr);
+    }
 }
 
 void TfrmMain::buildMenu()

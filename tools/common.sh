@@ -2,6 +2,9 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${QUORIST_BUILD_DIR:-$ROOT/build}
+SANITIZER_BUILD=${QUORIST_SANITIZER_BUILD_DIR:-$ROOT/build-asan}
+JOBS=${QUORIST_JOBS:-$(nproc)}
+SANITIZER_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
 
 install_packages() {
     local missing=()
@@ -20,5 +23,14 @@ install_packages() {
 
 build_all() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$BUILD" -j"$(nproc)"
+    cmake --build "$BUILD" -j"$JOBS"
+}
+
+# A second build in its own folder with AddressSanitizer and UndefinedBehaviorSanitizer in
+# every program, library and test; the benchmarks are left out.
+build_sanitized() {
+    cmake -S "$ROOT" -B "$SANITIZER_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIST_BUILD_BENCH=OFF \
+        -DCMAKE_C_FLAGS="$SANITIZER_FLAGS" -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" \
+        -DCMAKE_EXE_LINKER_FLAGS="$SANITIZER_FLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$SANITIZER_FLAGS"
+    cmake --build "$SANITIZER_BUILD" -j"$JOBS"
 }

@@ -172,6 +172,18 @@ TEST_F(KeywordChartTest, EveryRefillOfTheGraphWindowRedrawsThePagesChart)
     EXPECT_EQ(chart().Series3->count(), 0);
 }
 
+// The main window goes while the graph window stays: its pages go after it, and the keyword
+// list losing its rows on the way graphs nothing (the chart would graph through the window).
+TEST_F(KeywordChartTest, ClosingTheMainWindowGraphsNothing)
+{
+    attachGraphs();
+    focus(bravo);
+    const int before = refills;
+    window.reset();
+    EXPECT_EQ(refills, before);
+    EXPECT_EQ(graphs->DBChart1->title().toStdString(), "Ranking History for 'bravo'");
+}
+
 // The page's chart labels its axes as the graph window's does: a keyword's first day shows
 // its date once and its one position once, and the points stay inside the frame.
 TEST_F(KeywordChartTest, AxesLabelWholeDaysAndWholePositionsOnce)
