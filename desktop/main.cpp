@@ -2,6 +2,7 @@
 // may run the first-run wizard) and the hidden graph window; two seconds later the splash
 // window goes and the main window runs until it is closed.
 
+#include "desktop/CloseRequest.h"
 #include "desktop/ExceptionBox.h"
 #include "desktop/Resources.h"
 #include "desktop/TApplication.h"
@@ -9,11 +10,14 @@
 #include "desktop/TfrmGraphs.h"
 #include "desktop/TfrmMain.h"
 #include "desktop/TfrmSplash.h"
+#include "shared/CloseSignals.h"
+#include "shared/Database.h"
 #include "shared/IniFile.h"
 
 #include <QIcon>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -23,7 +27,14 @@ using namespace quorist::desktop;
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    // SIGTERM, SIGINT and SIGHUP (logoff, shutdown, kill, Ctrl+C) close the program as closing
+    // its main window does. Installed before anything connects, so the database client library
+    // keeps them as they are.
+    CloseRequest closeRequest;
+    std::unique_ptr<CloseSignals> closeSignals;
     try {
+        closeSignals = std::make_unique<CloseSignals>([&closeRequest] { closeRequest.request(); });
+
         // The application title. (No display name: Qt would append it to every caption.)
         QApplication::setApplicationName(QStringLiteral("Quorist"));
         initResources();
@@ -36,6 +47,7 @@ int main(int argc, char** argv)
 
         TdmMain dmMain(IniFile(), [](const std::exception& e) { ShowException(e); });
         TfrmMain frmMain(dmMain);
+        closeRequest.setMainWindow(&frmMain);
         TfrmGraphs frmGraphs(dmMain);
         // Closing the main window ends the program, even while the graph window is shown.
         frmGraphs.setAttribute(Qt::WA_QuitOnClose, false);
@@ -46,13 +58,23 @@ int main(int argc, char** argv)
         frmSplash->hide();
         frmSplash.reset();
 
-        frmMain.show();
-        QApplication::exec();
+        // A close requested while the windows were made (the wizard, the splash) ends the
+        // program before the main window is shown.
+        if (!closeRequest.requested()) {
+            frmMain.show();
+            QApplication::exec();
+        }
         frmMain.setGraphWindow(nullptr);
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
         ShowUnknownException();
+    }
+    // Nothing of the database client library may still run while the process exits.
+    try {
+        db::shutdownClientLibrary();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Quorist: %s\n", e.what());
     }
     return 0;
 }

@@ -3,58 +3,22 @@
 
 #include "processor/TdmMain.h"
 #include "processor/TfrmMain.h"
+#include "shared/CloseSignals.h"
+#include "shared/Database.h"
 #include "shared/IniFile.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
+#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace quorist;
 using namespace quorist::processor;
 
 namespace {
-
-// SIGTERM, SIGINT and SIGHUP (logoff, shutdown, Ctrl+C) are the request to close: the handler
-// only writes a byte into a pipe, and the event loop turns it into the worker's stop request.
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onCloseSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool installCloseSignals()
-{
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = onCloseSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        if (sigaction(sig, &action, nullptr) != 0)
-            return false;
-    }
-    return true;
-}
-
-void drainSignalPipe()
-{
-    char buffer[64];
-    while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-}
 
 void showStartupError(const char* message)
 {
@@ -69,21 +33,20 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Quorist AutoProc"));
 
     int exitCode = 0;
+    // SIGTERM, SIGINT and SIGHUP (logoff, shutdown, Ctrl+C) are the request to close. Installed
+    // before anything connects, so the database client library keeps them as they are.
+    std::unique_ptr<CloseSignals> closeSignals;
     try {
-        if (!installCloseSignals())
-            throw std::runtime_error("cannot install the signal handlers");
+        closeSignals = std::make_unique<CloseSignals>([] {
+            // The running pass completes while the loop keeps serving the watchdog; the
+            // worker's quit request then ends the loop.
+            if (frmMain)
+                frmMain->FormCloseQuery();
+        });
 
         const std::vector<std::string> args(argv, argv + argc);
         dmMain = new TdmMain(args, IniFile());
         frmMain = new TfrmMain(*dmMain);
-
-        QSocketNotifier closeRequests(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&closeRequests, &QSocketNotifier::activated, [] {
-            drainSignalPipe();
-            // The running pass completes while the loop keeps serving the watchdog; the
-            // worker's quit request then ends the loop.
-            frmMain->FormCloseQuery();
-        });
 
         // 1 when a one-pass run's pass failed.
         exitCode = QCoreApplication::exec();
@@ -98,5 +61,11 @@ int main(int argc, char* argv[])
     frmMain = nullptr;
     delete dmMain;
     dmMain = nullptr;
+    // Nothing of the database client library may still run while the process exits.
+    try {
+        db::shutdownClientLibrary();
+    } catch (const std::exception& e) {
+        showStartupError(e.what());
+    }
     return exitCode;
 }

@@ -108,6 +108,15 @@ void ensureEmbeddedEnvironment(const std::string& folder)
     setenv("FIREBIRD", root.c_str(), 1);
 }
 
+void shutdownClientLibrary()
+{
+    if (!fb::clientLibraryInUse())
+        return;
+    constexpr unsigned TimeoutMs = 10000;
+    if (fb_shutdown(TimeoutMs, fb_shutrsn_app_stopped) != 0)
+        throw Error("The database client library did not shut down cleanly");
+}
+
 // --- Implementation records
 
 struct Connection::Impl {

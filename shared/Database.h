@@ -93,6 +93,12 @@ std::string dataDirectory();
 // does a connection string naming a server ("host:path", "host/port:path").
 std::string resolveDatabasePath(const std::string& path);
 
+// Shuts the client library down in order (its threads end, the embedded engine closes its
+// files), so that nothing of it runs on while the program exits. For the end of main, once
+// every connection is gone; the library is not used again afterwards. Does nothing when the
+// library was never used. Throws Error when it does not shut down in time.
+void shutdownClientLibrary();
+
 class Connection final {
 public:
     Connection();

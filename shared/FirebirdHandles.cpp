@@ -2,10 +2,56 @@
 
 #include "shared/Database.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace quorist::db::fb {
+
+// --- The client library's shutdown on signals
+//
+// At its first attach the client library puts its own handler on SIGINT and SIGTERM. That
+// handler calls the handler it replaced (the program's own, installed earlier) and then wakes a
+// thread of the library that runs fb_shutdown, which closes every attachment of the process,
+// under whatever statement is running. Both programs treat these signals as their own close
+// request, which must find the connection alive: a pass runs to its end, the window closes as
+// usual. fb_shutdown first asks the callbacks registered for fb_shut_confirmation and does
+// nothing when one refuses; the library's signal thread then waits for the next signal. So a
+// callback that refuses the reason fb_shutrsn_signal leaves the program's handler the only
+// effect of the signal, whatever order the handlers were installed in, while every other
+// shutdown (the program's own at its end, the one at exit) goes ahead. Putting the program's
+// handlers back over the library's after each attach would do as much, but would depend on
+// when the library installs them.
+
+namespace {
+
+std::once_flag g_callbackOnce;
+std::atomic<bool> g_callbackRegistered{false};
+
+// Non-zero refuses a shutdown that asks for confirmation.
+int refuseShutdownOnSignal(const int reason, const int /*mask*/, void* /*arg*/)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+} // namespace
+
+void keepConnectionsThroughSignals()
+{
+    // A failed registration leaves the flag unset, so the next attach tries again.
+    std::call_once(g_callbackOnce, [] {
+        Status status;
+        fb_shutdown_callback(status.get(), refuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+        status.check();
+        g_callbackRegistered = true;
+    });
+}
+
+bool clientLibraryInUse()
+{
+    return g_callbackRegistered;
+}
 
 void Status::raise() const
 {
@@ -51,6 +97,7 @@ Attachment& Attachment::operator=(Attachment&& o) noexcept
 
 Attachment Attachment::attach(const std::string& connectionString, const std::string& dpb)
 {
+    keepConnectionsThroughSignals();
     Attachment a;
     Status status;
     isc_attach_database(status.get(), 0, connectionString.c_str(), &a.m_handle,

@@ -374,3 +374,136 @@ TEST(WardbatchFailure, APassWithoutItsDatabaseEndsWithOneLineOnStderrAndExitCode
     while (!homes.empty())
         homes.pop_back();
 }
+
+// --- Close signals while a pass writes: the database client library must not shut the
+// connection down under the pass.
+
+namespace {
+
+// `count` active sites of client 0 (site01.com, ...), each listed once on every engine's page for
+// each keyword, among a few other domains, so that a keyword's step writes a ranking per site and
+// engine and a market-share row per domain.
+void seedManySites(TempDatabase& db, FixtureEngines& engines, int count, const std::vector<std::string>& keywords)
+{
+    std::vector<std::string> hosts;
+    for (int i = 1; i <= count; ++i) {
+        const std::string site = (i < 10 ? "site0" : "site") + std::to_string(i) + ".com";
+        db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (" + std::to_string(i) + ",0,'" + site
+                + "','Main Site','Y')");
+        hosts.push_back("www." + site);
+        if (i % 4 == 0)
+            hosts.push_back("other" + std::to_string(i) + ".org");
+    }
+    int id = 10;
+    for (const std::string& keyword : keywords) {
+        db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (" + std::to_string(id++) + ",0,'"
+                + keyword + "',0)");
+        for (int engine = 1; engine <= 4; ++engine) {
+            // Each engine in an order of its own.
+            std::vector<std::string> page = hosts;
+            std::rotate(page.begin(), page.begin() + static_cast<long>((engine * 3) % page.size()), page.end());
+            engines.setResults(engine, keyword, page);
+        }
+        engines.setInventory(keyword, 5000);
+    }
+}
+
+} // namespace
+
+class WardbatchCloseSignals : public Wardbatch {
+protected:
+    // What a keyword's step left: its rankings, its market-share rows and its own row.
+    std::vector<std::string> keywordResult(int keywordId)
+    {
+        const std::string id = std::to_string(keywordId);
+        std::vector<std::string> result = rows(
+            "select 'ranking',siteid,engineid,ranking,lastranking from keywordrankings where keywordid=" + id
+            + " order by siteid,engineid,ranking");
+        for (const std::string& row : rows("select 'share',engineid,domainname,clicks,clientid from marketshare"
+                                           " where keywordid=" + id + " order by engineid,domainname"))
+            result.push_back(row);
+        for (const std::string& row : rows("select 'keyword',searchcount,case when lastrankdate=cast('today' as date)"
+                                           " then 'today' else 'not today' end from keywords where keywordid=" + id))
+            result.push_back(row);
+        return result;
+    }
+    // Back to before the first pass.
+    void forgetPasses()
+    {
+        db.exec("delete from keywordrankings");
+        db.exec("delete from marketshare");
+        db.exec("update keywords set lastrankdate=null,searchcount=0");
+    }
+};
+
+TEST_F(WardbatchCloseSignals, SignalWhileTheStepWritesLetsTheKeywordComplete)
+{
+    seedManySites(db, engines, 20, {"garden tools"});
+    writeSettings();
+    // What an undisturbed pass leaves.
+    run({"2"});
+    const std::vector<std::string> complete = keywordResult(10);
+    ASSERT_GT(complete.size(), 150u);
+
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        forgetPasses();
+        engines.inventory().clearRequests();
+        auto process = start({"2"});
+        // The look-up is the step's last request; its rows are written right after it.
+        ASSERT_TRUE(engines.inventory().waitForRequests(1, 20000));
+        process->signal(sig);
+        ASSERT_TRUE(process->waitFor(30s));
+        ASSERT_TRUE(process->exitedNormally()) << process->output();
+        EXPECT_EQ(process->exitCode(), 0) << process->output();
+        EXPECT_EQ(keywordResult(10), complete);
+    }
+}
+
+TEST_F(WardbatchCloseSignals, SignalInThePacingWaitLetsThePassRankTheNextKeyword)
+{
+    // Two keywords of one client: the second waits 20 to 30 s after the first one's start.
+    seedManySites(db, engines, 5, {"garden tools", "garden chairs"});
+    writeSettings();
+
+    auto process = start({"2"});
+    ASSERT_TRUE(engines.inventory().waitForRequests(1, 20000));
+    std::this_thread::sleep_for(1500ms); // the first keyword's rows are written; the wait runs
+    ASSERT_EQ(engines.inventory().requests().size(), 1u);
+    process->signal(SIGTERM);
+    ASSERT_TRUE(process->waitFor(60s));
+    ASSERT_TRUE(process->exitedNormally()) << process->output();
+    EXPECT_EQ(process->exitCode(), 0) << process->output();
+
+    EXPECT_EQ(engines.termsPosted(), (std::vector<std::string>{"garden tools", "garden chairs"}));
+    // Both keywords got the same pages: the second one's rows are the first one's.
+    const std::vector<std::string> first = keywordResult(10);
+    ASSERT_GT(first.size(), 40u);
+    EXPECT_EQ(keywordResult(11), first);
+}
+
+TEST_F(WardbatchCloseSignals, RepeatedSignalsAtVariedMomentsNeverCrashOrLoseRows)
+{
+    seedManySites(db, engines, 3, {"garden tools"});
+    writeSettings();
+    run({"2"});
+    const std::vector<std::string> complete = keywordResult(10);
+
+    // Moments spread evenly from the first request (the connection is open by then) to past
+    // the end of the pass.
+    constexpr int Runs = 24;
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < Runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        forgetPasses();
+        engines.engine(1).clearRequests();
+        auto process = start({"2"});
+        ASSERT_TRUE(engines.engine(1).waitForRequests(1, 20000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(i * 300 / Runs));
+        process->signal(signals[i % 3]);
+        ASSERT_TRUE(process->waitFor(30s));
+        ASSERT_TRUE(process->exitedNormally()) << "ended by signal; " << process->output();
+        ASSERT_EQ(process->exitCode(), 0) << process->output();
+        ASSERT_EQ(keywordResult(10), complete);
+    }
+}
