@@ -3,6 +3,7 @@
 // wardview with exit code 0.
 
 #include "DesktopTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include "desktop/CloseRequest.h"
 #include "desktop/SitesModel.h"
@@ -14,15 +15,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace quorist;
 using namespace quorist::test;
@@ -82,63 +76,9 @@ TEST_F(CloseRequestTest, ASiteDialogInFrontPostsItsNewRowAndThenTheMainWindowClo
 namespace {
 
 // wardview as a child process, its output in a file.
-class WardviewProcess final {
+class WardviewProcess final : public ChildProcess {
 public:
-    explicit WardviewProcess(const std::string& outputFile) : m_outputFile(outputFile)
-    {
-        std::string program = std::string(QUORIST_BIN_DIR) + "/wardview";
-        char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + program);
-    }
-    ~WardviewProcess()
-    {
-        if (!m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    WardviewProcess(const WardviewProcess&) = delete;
-    WardviewProcess& operator=(const WardviewProcess&) = delete;
-
-    bool waitFor(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!m_ended) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                m_status = status;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-    void signal(int sig) { kill(m_pid, sig); }
-    bool exitedNormally() const { return WIFEXITED(m_status); }
-    int exitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
-    std::string output() const
-    {
-        std::ifstream in(m_outputFile, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::string m_outputFile;
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    int m_status = 0;
+    explicit WardviewProcess(const std::string& outputFile) : ChildProcess({BuiltProgram("wardview")}, outputFile) {}
 };
 
 } // namespace

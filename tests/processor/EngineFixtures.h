@@ -3,6 +3,7 @@
 // service on loopback, answering pages in each engine's own layout (tests/fixtures/engines/),
 // the settings file that names them, row dumps of the database, and a wardbatch child process.
 
+#include "support/ChildProcess.h"
 #include "support/FixtureServer.h"
 
 #include "shared/Database.h"
@@ -13,24 +14,19 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace quorist::test {
 
@@ -260,85 +256,20 @@ inline std::vector<std::string> RowsOf(db::Connection& connection, const std::st
 }
 
 // A wardbatch child process, its output in a file; killed in the destructor when still running.
-class WardbatchProcess final {
+class WardbatchProcess final : public ChildProcess {
 public:
-    explicit WardbatchProcess(const std::vector<std::string>& arguments, const std::string& outputFile)
-        : m_outputFile(outputFile)
+    WardbatchProcess(const std::vector<std::string>& arguments, const std::string& outputFile)
+        : ChildProcess(withProgram(arguments), outputFile)
     {
-        const std::string program = std::string(QUORIST_BIN_DIR) + "/wardbatch";
-        std::vector<std::string> argv = {program};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> cargv;
-        for (std::string& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + program);
-        m_started = std::chrono::steady_clock::now();
-    }
-    ~WardbatchProcess()
-    {
-        if (!m_ended) {
-            kill(m_pid, SIGKILL);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-    }
-    WardbatchProcess(const WardbatchProcess&) = delete;
-    WardbatchProcess& operator=(const WardbatchProcess&) = delete;
-
-    // True when the process ended within timeout.
-    bool waitFor(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!m_ended) {
-            int status = 0;
-            const pid_t r = waitpid(m_pid, &status, WNOHANG);
-            if (r == m_pid) {
-                m_ended = true;
-                m_endedAt = std::chrono::steady_clock::now();
-                m_exitedNormally = WIFEXITED(status);
-                m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-    void signal(int sig) { kill(m_pid, sig); }
-
-    bool exitedNormally() const { return m_exitedNormally; }
-    int exitCode() const { return m_exitCode; }
-    // Run time from the start to the end (or until now while it runs).
-    std::chrono::milliseconds runTime() const
-    {
-        const auto end = m_ended ? m_endedAt : std::chrono::steady_clock::now();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(end - m_started);
-    }
-    std::string output() const
-    {
-        std::ifstream in(m_outputFile, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
 private:
-    std::string m_outputFile;
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    bool m_exitedNormally = false;
-    int m_exitCode = -1;
-    std::chrono::steady_clock::time_point m_started, m_endedAt;
+    static std::vector<std::string> withProgram(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv = {BuiltProgram("wardbatch")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return argv;
+    }
 };
 
 } // namespace quorist::test

@@ -1,22 +1,17 @@
 // database/create-database run as a process, two at once on one path.
 
 #include "shared/Database.h"
+#include "support/ChildProcess.h"
 #include "support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace quorist;
 namespace fs = std::filesystem;
@@ -24,39 +19,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // create-database on `path`, its output (stdout and stderr) into `log`.
-pid_t startCreateDatabase(const std::string& path, const std::string& log)
+std::unique_ptr<test::ChildProcess> startCreateDatabase(const std::string& path, const std::string& log)
 {
-    std::vector<std::string> args = {"/bin/bash", std::string(QUORIST_SOURCE_DIR) + "/database/create-database", path};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start create-database");
-    return pid;
+    return std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{"/bin/bash", std::string(QUORIST_SOURCE_DIR) + "/database/create-database", path}, log);
 }
 
-int exitCodeOf(pid_t pid)
+int exitCodeOf(test::ChildProcess& process)
 {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!process.waitFor(std::chrono::minutes(2)))
+        return -2;
+    return process.exitCode();
 }
 
 } // namespace
@@ -74,12 +47,12 @@ TEST(CreateDatabase, TwoRunsOnOnePathLeaveOneValidDatabaseAndOneRefusal)
         SCOPED_TRACE(round);
         const std::string folder = dir + "/round" + std::to_string(round);
         const std::string path = folder + "/quorist101.gdb";
-        const pid_t first = startCreateDatabase(path, dir + "/first.log");
-        const pid_t second = startCreateDatabase(path, dir + "/second.log");
-        const int firstCode = exitCodeOf(first);
-        const int secondCode = exitCodeOf(second);
-        const std::string firstOutput = readFile(dir + "/first.log");
-        const std::string secondOutput = readFile(dir + "/second.log");
+        const auto first = startCreateDatabase(path, dir + "/first" + std::to_string(round) + ".log");
+        const auto second = startCreateDatabase(path, dir + "/second" + std::to_string(round) + ".log");
+        const int firstCode = exitCodeOf(*first);
+        const int secondCode = exitCodeOf(*second);
+        const std::string firstOutput = first->output();
+        const std::string secondOutput = second->output();
 
         ASSERT_EQ(firstCode + secondCode, 1) << firstOutput << "\n---\n" << secondOutput;
         const std::string& made = firstCode == 0 ? firstOutput : secondOutput;
