@@ -3,6 +3,7 @@
 // a clock, sleep and random source that count instead of waiting.
 
 #include "EngineFixtures.h"
+#include "PassApplication.h"
 
 #include "processor/Pacing.h"
 #include "processor/TdmMain.h"
@@ -23,15 +24,6 @@ using namespace quorist::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_pass";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // A clock whose tick only moves when told; sleeps and pumps are counted, and `onSleep` sees
 // each sleep (on the worker thread).

@@ -4,6 +4,7 @@
 // other tests is left alone.
 
 #include "EngineFixtures.h"
+#include "PassApplication.h"
 
 #include "processor/Pacing.h"
 #include "processor/TdmMain.h"
@@ -27,15 +28,6 @@ using namespace quorist::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_pass_server";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // A private server in a temporary folder, stopped and removed with the object.
 class PrivateServer final {
