@@ -1,6 +1,8 @@
 // 200,000 rows into a memory table shown by the data grid, sorted and grouped by one column.
 // Goal: under 2 s for fill + sort + group + first paint, peak memory under 300 MB.
 
+#include "BenchSupport.h"
+#include "WidgetBenchMain.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MemData.h"
 
@@ -10,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <memory>
 
 using namespace quorist::widgets;
@@ -19,13 +19,6 @@ using namespace quorist::widgets;
 namespace {
 
 constexpr int rowCount = 200000;
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
-}
 
 void defineFields(MemData& md)
 {
@@ -116,7 +109,7 @@ void BM_FillMemData(benchmark::State& state)
         benchmark::DoNotOptimize(md.RecordCount());
     }
     state.counters["rows"] = rowCount;
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_FillMemData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -142,7 +135,7 @@ void BM_GridFillSortGroup(benchmark::State& state)
     if (grid.shownRowCount() != rowCount)
         state.SkipWithError("rows missing");
     state.counters["rows"] = rowCount;
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_GridFillSortGroup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -164,7 +157,7 @@ void BM_GridResortRegroup(benchmark::State& state)
         grid.ungroupAll();
         state.ResumeTiming();
     }
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_GridResortRegroup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -186,7 +179,7 @@ void BM_GridFilter(benchmark::State& state)
         grid.clearFilters();
         state.ResumeTiming();
     }
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -194,11 +187,5 @@ BENCHMARK(BM_GridFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorist::bench::RunWidgetBenchmarks(argc, argv);
 }

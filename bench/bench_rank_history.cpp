@@ -4,6 +4,8 @@
 // grid (the statement runs, every row is read with its Traffic into the grid's model, the
 // window paints). Goal: under 2 s and a peak memory under 300 MB.
 
+#include "BenchSupport.h"
+#include "WidgetBenchMain.h"
 #include "desktop/LookupPage.h"
 #include "desktop/RankHistoryPage.h"
 #include "desktop/TdmMain.h"
@@ -21,8 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,23 +32,6 @@ using namespace quorist;
 namespace {
 
 constexpr int RowCount = 200000;
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
-}
-
-double currentRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 void populate(test::TempDatabase& db)
 {
@@ -85,7 +68,7 @@ void BM_RankHistoryPageYearOfHistory(benchmark::State& state)
     QApplication::processEvents();
     desktop::RankHistoryPage& page = *window->tabRankHistory;
     page.cbShowRankingHistory->setChecked(true); // a year; no refresh until the page is shown
-    const double before = currentRssMb();
+    const double before = quorist::bench::CurrentRssMb();
 
     for (auto _ : state) {
         window->setActivePage(window->tabRankHistory); // fills the page
@@ -101,8 +84,8 @@ void BM_RankHistoryPageYearOfHistory(benchmark::State& state)
     }
     state.counters["rows"] = RowCount;
     state.counters["rss_before_MB"] = before;
-    state.counters["rss_after_MB"] = currentRssMb();
-    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["rss_after_MB"] = quorist::bench::CurrentRssMb();
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_RankHistoryPageYearOfHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -110,16 +93,5 @@ BENCHMARK(BM_RankHistoryPageYearOfHistory)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int qtArgc = 1;
-    static char name[] = "bench_rank_history";
-    static char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorist::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // none of whose rows matches, so every answer is parsed and every row compared. Also the
 // look-up of a malformed 1 MB answer, with its peak memory.
 
+#include "BenchSupport.h"
 #include "processor/SearchCount.h"
 #include "processor/WordOrders.h"
 #include "shared/TextHelpers.h"
@@ -14,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 using namespace quorist;
 using namespace quorist::processor;
@@ -149,9 +148,7 @@ void BM_LookUpOfAMegabyteAnswerWithoutLinkEnds(benchmark::State& state)
         benchmark::DoNotOptimize(count = LookUpSearchCount("new york", post));
     if (count != 250)
         state.SkipWithError("expected the count 250");
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_MB"] = quorist::bench::PeakRssMb();
 }
 BENCHMARK(BM_LookUpOfAMegabyteAnswerWithoutLinkEnds)->Unit(benchmark::kMillisecond);
 
