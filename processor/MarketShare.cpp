@@ -50,14 +50,33 @@ std::string MarketShareInsertSql(const std::string& domain, int keywordid, int e
         + std::to_string(clicks) + "," + std::to_string(clientid) + ")";
 }
 
+std::size_t ReadDomainWidth(TdmMain& dm)
+{
+    try {
+        db::Query q(dm.dbMain);
+        q.setSql("select f.rdb$character_length from rdb$relation_fields rf"
+                 " join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
+                 " where rf.rdb$relation_name='MARKETSHARE' and rf.rdb$field_name='DOMAINNAME'");
+        q.open();
+        if (!q.isEmpty()) {
+            const std::int64_t width = q.field(0).asInteger();
+            if (width > 0)
+                return static_cast<std::size_t>(width);
+        }
+    } catch (const db::Error&) {
+        // Metadata the server will not show: the narrowest column there is.
+    }
+    return FallbackDomainWidth;
+}
+
 void InsertMarketShare(TdmMain& dm, int engine, std::int32_t searchcount, int keywordid,
-                       const DomainList& list, int clientid)
+                       const DomainList& list, int clientid, std::size_t domainWidth)
 {
     // A page need not be UTF-8 and a host may be longer than the column: either would make the
     // database refuse the row.
     DomainList stored = list;
     for (ResultDomain& item : stored)
-        item.domain = CutToCharacters(ToValidUtf8(item.domain), MarketShareDomainWidth);
+        item.domain = CutToCharacters(ToValidUtf8(item.domain), domainWidth);
 
     const std::vector<DomainTotal> totals = DomainTotals(engine, searchcount, stored);
     const std::size_t count = std::min(totals.size(), MaxMarketShareRows);

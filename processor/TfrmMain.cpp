@@ -107,6 +107,8 @@ void TfrmMain::btnStartClick(QObject* /*Sender*/)
     // Nothing is touched without a connection; the worker reports why there was none.
     if (!m_dm.ConnectDatabase())
         throw db::Error(m_dm.ConnectError.empty() ? "The connection could not be made" : m_dm.ConnectError);
+    // The connection may lead to another database than the last pass's.
+    m_domainWidth.reset();
 
     // Whatever raises from here on ends the pass without clean-up: the next pass finds the
     // queries as they were and goes on with the client at which this one stopped. Only when the
@@ -237,7 +239,10 @@ void TfrmMain::InsertRankings(int engine, const std::string& positions, int site
 void TfrmMain::InsertMarketShare(int engine, int searchcount, int keywordid,
                                  const DomainList& list, int clientid)
 {
-    processor::InsertMarketShare(m_dm, engine, searchcount, keywordid, list, clientid);
+    // Read once per connection, on first use.
+    if (!m_domainWidth)
+        m_domainWidth = ReadDomainWidth(m_dm);
+    processor::InsertMarketShare(m_dm, engine, searchcount, keywordid, list, clientid, *m_domainWidth);
 }
 
 // --- The guarded request and its watchdog

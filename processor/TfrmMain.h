@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -113,6 +114,8 @@ private:
     std::atomic<bool> m_fetching{false};
     std::atomic<std::int64_t> m_armedAtMs{0};
     std::mutex m_watchdogMutex;
+    // The width of marketshare.domainname in the connected database, once read.
+    std::optional<std::size_t> m_domainWidth;
 };
 
 // Global pointer to the program's main object, set by main.

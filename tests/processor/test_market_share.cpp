@@ -110,7 +110,7 @@ TEST_F(MarketShareTest, RowsPerDomain)
     int keyword = 0;
     for (const auto& c : cases) {
         ++keyword;
-        InsertMarketShare(dm(), c.engine, c.searchcount, keyword, c.list, 0);
+        InsertMarketShare(dm(), c.engine, c.searchcount, keyword, c.list, 0, MarketShareDomainWidth);
         EXPECT_EQ(rows(keyword, c.engine), c.rows) << c.name;
     }
     EXPECT_EQ(db.scalar("select count(*) from marketshare").asInteger(), 8);
@@ -125,7 +125,7 @@ TEST_F(MarketShareTest, OnlyTheHundredLargestTotals)
             list.push_back({"d" + std::to_string(i) + ".com", 31});
     ASSERT_EQ(EstimatedClicks(1000000, 31, 1), 700);
 
-    InsertMarketShare(dm(), 1, 1000000, 20, list, 0);
+    InsertMarketShare(dm(), 1, 1000000, 20, list, 0, MarketShareDomainWidth);
     const auto written = rows(20, 1);
     ASSERT_EQ(written.size(), 100u);
     for (int i = 50; i < 150; ++i) {
@@ -139,7 +139,8 @@ TEST_F(MarketShareTest, RefusedInsertIsPassedOver)
 {
     // The database refuses that row alone.
     db.exec("alter table marketshare add constraint ck_test_refused check (domainname <> 'refused.com')");
-    InsertMarketShare(dm(), 1, 1000, 30, {{"refused.com", 1}, {"fine.com", 2}, {"also.com", 3}}, 0);
+    InsertMarketShare(dm(), 1, 1000, 30, {{"refused.com", 1}, {"fine.com", 2}, {"also.com", 3}}, 0,
+                      MarketShareDomainWidth);
     EXPECT_EQ(rows(30, 1), (std::map<std::string, int>{{"fine.com", 118}, {"also.com", 105}}));
 }
 
@@ -157,7 +158,8 @@ TEST_F(MarketShareTest, DomainsAreStoredAsUtf8AndCutToTheColumn)
         {std::string(300, 'x'), 4},
         {"\xE9" + wide, 5},
     };
-    InsertMarketShare(dm(), 1, 1000, 40, list, 0);
+    ASSERT_EQ(ReadDomainWidth(dm()), MarketShareDomainWidth);
+    InsertMarketShare(dm(), 1, 1000, 40, list, 0, ReadDomainWidth(dm()));
 
     std::string wideCut = e;
     for (std::size_t i = 1; i < MarketShareDomainWidth; ++i)
@@ -167,4 +169,25 @@ TEST_F(MarketShareTest, DomainsAreStoredAsUtf8AndCutToTheColumn)
                                                         {long120, clicks(3)},
                                                         {std::string(MarketShareDomainWidth, 'x'), clicks(4)},
                                                         {wideCut, clicks(5)}}));
+}
+
+TEST_F(MarketShareTest, TheDomainWidthIsTheColumnsOwnAndOneHundredWhenUnknown)
+{
+    struct Case {
+        const char* column; // the domain column of a new marketshare table
+        std::size_t width;
+    };
+    const Case cases[] = {
+        {"domainname varchar(253)", 253},
+        {"domainname varchar(100)", 100},
+        {"domainname varchar(40) character set none", 40},
+        {"domain varchar(253)", FallbackDomainWidth}, // no such column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        db.exec("drop table marketshare");
+        db.exec(std::string("create table marketshare (") + c.column
+                + ",keywordid integer,engineid integer,clicks integer,clientid integer)");
+        EXPECT_EQ(ReadDomainWidth(dm()), c.width);
+    }
 }

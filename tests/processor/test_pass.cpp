@@ -207,6 +207,25 @@ TEST_F(Pass, AWindows1252PageAndALongDomainKeepTheirMarketShareRows)
               (std::vector<std::string>{"caf\xC3\xA9-paris.com,139", long120 + ",118", "plain.org,105"}));
 }
 
+TEST_F(Pass, ADatabaseWithTheNarrowDomainColumnKeepsALongDomainCutToIt)
+{
+    // The domain column as databases made before the wider one have it.
+    db.exec("drop table marketshare");
+    db.exec("create table marketshare (domainname varchar(100),keywordid integer,engineid integer,"
+            "clicks integer,clientid integer)");
+    db.exec("insert into keywords (keywordid,clientid,keyword,searchcount) values (10,0,'hotels',1000)");
+    const std::string long111 = std::string(107, 'h') + ".com";
+    engines.setResults(1, "hotels", {"www." + long111, "short.org"});
+    writeSettings();
+
+    FakeClock fake;
+    ASSERT_EQ(runProgram({"2"}, fake.clock()), 0);
+
+    ASSERT_EQ(engines.keywordsAsked(1), (std::vector<std::string>{"hotels"}));
+    EXPECT_EQ(rows("select domainname,clicks from marketshare where engineid=1 order by clicks desc"),
+              (std::vector<std::string>{long111.substr(0, 100) + ",139", "short.org,118"}));
+}
+
 TEST_F(Pass, PacingHoldsDueKeywordsOfOneClientApartAndLetsEachClientsFirstBeginAtOnce)
 {
     // Client 0: two due keywords with one that is not due between them; client 5: one due keyword.
