@@ -121,6 +121,10 @@ void TfrmMain::btnStartClick(QObject* /*Sender*/)
         ClientStep(pass);
         qryClients.next();
     }
+    // The statements whose failures the pass lets go would also let a connection lost on the way
+    // go unnoticed, with nothing written: that pass failed.
+    if (!m_dm.dbMain.connected())
+        throw db::Error("The connection to the database was lost during the pass");
 
     qryBuildRankings.unprepare();
     qryClients.close();

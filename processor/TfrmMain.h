@@ -64,7 +64,8 @@ public:
     void FormCloseQuery();
 
     // One processing pass; runs on the worker thread. Sender is not used. Raises db::Error
-    // with the database's error when the connection fails on all its tries.
+    // with the database's error when the connection fails on all its tries, and when the
+    // connection is found lost at the pass's end.
     void btnStartClick(QObject* Sender);
 
     // The watchdog, on the main thread: cuts PageFetcher's request when it has run for the limit.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,40 +88,85 @@ PassClock FastClock(std::atomic<int>& sleeps, std::function<void(int)> onSleep)
     return c;
 }
 
+void Connect(db::Connection& c, const PrivateServer& server)
+{
+    c.setPath(server.target());
+    c.setUsername("sysdba");
+    c.setPassword(server.password());
+    c.connect();
+}
+
+void Seed(const PrivateServer& server, std::initializer_list<const char*> statements)
+{
+    db::Connection seed;
+    Connect(seed, server);
+    for (const char* sql : statements) {
+        db::Query q(seed);
+        q.setSql(sql);
+        q.execSql();
+    }
+}
+
+// The settings of the server's database, with the engines' hosts and `preferences`.
+void WriteSettings(TempHome& home, const FixtureEngines& engines, const PrivateServer& server,
+                   const std::string& preferences)
+{
+    // The user and password lines go into the settings section after the Database line.
+    home.writeSettings(
+        engines.settings(server.target() + "\nusername=sysdba\npassword=" + server.password(), preferences));
+}
+
+// wardbatch with `arguments`, run in-process as main runs it until the worker's quit request;
+// the loop's exit code (99 when the test's own time limit ended it).
+int RunWardbatch(const std::vector<std::string>& arguments, PassClock clock)
+{
+    std::vector<std::string> args = {"wardbatch"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    int rc = 0;
+    {
+        TdmMain dm(args, IniFile());
+        dm.sleep = [](std::chrono::milliseconds) {};
+        dmMain = &dm;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        limit.start(60000);
+        TfrmMain frm(dm, std::move(clock));
+        frmMain = &frm;
+        rc = QCoreApplication::exec();
+        frm.FormCloseQuery();
+    }
+    frmMain = nullptr;
+    dmMain = nullptr;
+    return rc;
+}
+
+class PassServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("QUORIST_TEST_SERVER"))
+            GTEST_SKIP() << "no test servers here (QUORIST_TEST_SERVER)";
+        application();
+        ServerMode = false;
+        RunOnce = false;
+        ProcessingEnabled = true;
+    }
+};
+
 } // namespace
 
-TEST(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
+TEST_F(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
 {
-    if (!std::getenv("QUORIST_TEST_SERVER"))
-        GTEST_SKIP() << "no test servers here (QUORIST_TEST_SERVER)";
-    application();
-    ServerMode = false;
-    RunOnce = false;
-    ProcessingEnabled = true;
-
     TempHome home;
     PrivateServer server;
-    const auto connect = [&server](db::Connection& c) {
-        c.setPath(server.target());
-        c.setUsername("sysdba");
-        c.setPassword(server.password());
-        c.connect();
-    };
-    {
-        db::Connection seed;
-        connect(seed);
-        for (const char* sql : {
-                 "insert into clients (clientid,daysbetweenranking) values (7,1)",
-                 "insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')",
-                 "insert into sites (siteid,clientid,site,sitetype) values (2,7,'example.com','Main Site')",
-                 "insert into keywords (keywordid,clientid,keyword) values (10,0,'garden tools')",
-                 "insert into keywords (keywordid,clientid,keyword) values (20,7,'rake')",
-             }) {
-            db::Query q(seed);
-            q.setSql(sql);
-            q.execSql();
-        }
-    }
+    Seed(server, {
+                     "insert into clients (clientid,daysbetweenranking) values (7,1)",
+                     "insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')",
+                     "insert into sites (siteid,clientid,site,sitetype) values (2,7,'example.com','Main Site')",
+                     "insert into keywords (keywordid,clientid,keyword) values (10,0,'garden tools')",
+                     "insert into keywords (keywordid,clientid,keyword) values (20,7,'rake')",
+                 });
 
     FixtureEngines engines;
     engines.setResults(1, "garden tools", {"www.example.com"});
@@ -134,12 +181,7 @@ TEST(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
         if (engine == 1 && !stopped.exchange(true))
             stopFailed = !server.stop();
     });
-    const auto writeSettings = [&](const std::string& preferences) {
-        // The user and password lines go into the settings section after the Database line.
-        home.writeSettings(engines.settings(server.target() + "\nusername=sysdba\npassword=" + server.password(),
-                                            preferences));
-    };
-    writeSettings("");
+    WriteSettings(home, engines, server, "");
 
     // During the hour's wait the server comes back, and the next pass is the last.
     std::atomic<int> sleeps{0};
@@ -147,27 +189,12 @@ TEST(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
     PassClock clock = FastClock(sleeps, [&](int n) {
         if (n == 1) {
             restartFailed = !server.restart();
-            writeSettings("[Preferences]\nAllow Background Process=0\n");
+            WriteSettings(home, engines, server, "[Preferences]\nAllow Background Process=0\n");
         }
     });
 
     testing::internal::CaptureStderr();
-    int rc = 0;
-    {
-        TdmMain dm({"wardbatch"}, IniFile());
-        dm.sleep = [](std::chrono::milliseconds) {};
-        dmMain = &dm;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        limit.start(60000);
-        TfrmMain frm(dm, clock);
-        frmMain = &frm;
-        rc = QCoreApplication::exec();
-        frm.FormCloseQuery();
-    }
-    frmMain = nullptr;
-    dmMain = nullptr;
+    const int rc = RunWardbatch({}, clock);
     const std::string errors = testing::internal::GetCapturedStderr();
 
     ASSERT_TRUE(stopped);
@@ -181,10 +208,45 @@ TEST(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
     EXPECT_EQ(errors.find(report, 1), std::string::npos) << errors;
 
     db::Connection check;
-    connect(check);
+    Connect(check, server);
     EXPECT_EQ(RowsOf(check, "select keywordid,siteid,engineid,ranking from keywordrankings order by keywordid"),
               (std::vector<std::string>{"10,1,1,1", "20,2,1,2"}));
     EXPECT_EQ(RowsOf(check, "select keywordid,case when lastrankdate=cast('today' as date) then 'today'"
                             " else 'not today' end from keywords order by keywordid"),
               (std::vector<std::string>{"10,today", "20,today"}));
+}
+
+TEST_F(PassServer, AOnePassRunThatLosesItsDatabaseDuringThePassEndsWithTheReportAndExitCodeOne)
+{
+    TempHome home;
+    PrivateServer server;
+    // The keyword's one active site is on no result page: after the pages every statement of
+    // the step is one whose failure the pass lets go.
+    Seed(server, {
+                     "insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')",
+                     "insert into keywords (keywordid,clientid,keyword) values (10,0,'garden tools')",
+                 });
+    FixtureEngines engines;
+    engines.setResults(1, "garden tools", {"other.com"});
+    engines.setInventory("garden tools", 100);
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> stopFailed{false};
+    engines.setObserver([&](int engine, const std::string&) {
+        if (engine == 1 && !stopped.exchange(true))
+            stopFailed = !server.stop();
+    });
+    WriteSettings(home, engines, server, "");
+
+    std::atomic<int> sleeps{0};
+    testing::internal::CaptureStderr();
+    const int rc = RunWardbatch({"2"}, FastClock(sleeps, [](int) {}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(stopped);
+    ASSERT_FALSE(stopFailed);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(errors.rfind("Quorist AutoProc: the pass on the database \"" + server.target() + "\" failed: ", 0), 0u)
+        << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
