@@ -118,6 +118,15 @@ TfrmMain::~TfrmMain()
     }
 }
 
+void TfrmMain::setGraphWindow(TfrmGraphs* graphs)
+{
+    m_graphs = graphs;
+    // The keyword list was filled while this window was made, before there was a graph window
+    // to graph its current keyword: that is done now, as a row change to it would.
+    if (graphs)
+        tabManageKeywords->dxGridKeywordListChangeNode();
+}
+
 void TfrmMain::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

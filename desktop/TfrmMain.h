@@ -45,7 +45,9 @@ public:
 
     // The graph window, created after this window; null until then.
     TfrmGraphs* graphWindow() const { return m_graphs; }
-    void setGraphWindow(TfrmGraphs* graphs) { m_graphs = graphs; }
+    // Once the graph window is set, the Manage Keywords chart graphs the list's current keyword
+    // (with its box checked), which the list's first filling could not.
+    void setGraphWindow(TfrmGraphs* graphs);
 
     // Runs a dialog owned by this window modally (the menu's dialogs, the wizard).
     int runModal(QDialog& dialog);

@@ -110,15 +110,31 @@ TEST_F(KeywordChartTest, NothingIsGraphedBeforeTheGraphWindowExists)
     EXPECT_EQ(chart().Series1->count(), 0);
     EXPECT_EQ(chart().title(), "Ranking History");
 
-    // Once it exists, the next row change graphs the current keyword for the own sites.
+    // Once it exists, the current keyword is graphed, then each row change graphs its own.
     attachGraphs();
+    EXPECT_EQ(page().LastGraphKeywordId, bravo);
+    EXPECT_EQ(refills, 1);
     focus(charlie);
     EXPECT_EQ(page().LastGraphKeywordId, charlie);
-    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(refills, 2);
     EXPECT_FALSE(graphs->isVisible());
     EXPECT_EQ(ys(chart().Series4), (std::vector<int>{20}));
     EXPECT_EQ(graphs->DBChart1->title(), "Ranking History for 'charlie'");
     EXPECT_EQ(chart().title(), "Ranking History"); // the page's chart keeps its fixed title
+}
+
+// The start-up fills the keyword list, then makes the graph window: the chart then shows the
+// first keyword, the current one, without any row change.
+TEST_F(KeywordChartTest, TheStartUpGraphsTheCurrentKeywordOnceTheGraphWindowExists)
+{
+    ASSERT_EQ(page().currentKeywordId(), alpha);
+    attachGraphs();
+    EXPECT_EQ(page().LastGraphKeywordId, alpha);
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(ys(chart().Series1), (std::vector<int>{3}));
+    EXPECT_EQ(chart().Series2->count() + chart().Series3->count() + chart().Series4->count(), 0);
+    EXPECT_FALSE(graphs->isVisible());
+    EXPECT_EQ(graphs->DBChart1->title(), "Ranking History for 'alpha'");
 }
 
 TEST_F(KeywordChartTest, ARowChangeGraphsOnlyAnotherKeyword)
