@@ -141,6 +141,21 @@ int RunWardbatch(const std::vector<std::string>& arguments, PassClock clock)
     return rc;
 }
 
+// Whether the server was stopped, and whether stopping it failed.
+struct ServerStop {
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+};
+
+// The server is stopped while engine 1's first result page is being requested.
+void StopAtFirstPage(FixtureEngines& engines, PrivateServer& server, ServerStop& stop)
+{
+    engines.setObserver([&server, &stop](int engine, const std::string&) {
+        if (engine == 1 && !stop.done.exchange(true))
+            stop.failed = !server.stop();
+    });
+}
+
 class PassServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -175,12 +190,8 @@ TEST_F(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
     engines.setInventory("rake", 100);
     // The server goes away while the first pass fetches its first keyword's pages, so the
     // pass's next select fails and the pass ends with its connection still made.
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> stopFailed{false};
-    engines.setObserver([&](int engine, const std::string&) {
-        if (engine == 1 && !stopped.exchange(true))
-            stopFailed = !server.stop();
-    });
+    ServerStop stop;
+    StopAtFirstPage(engines, server, stop);
     WriteSettings(home, engines, server, "");
 
     // During the hour's wait the server comes back, and the next pass is the last.
@@ -197,8 +208,8 @@ TEST_F(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
     const int rc = RunWardbatch({}, clock);
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    ASSERT_TRUE(stopped);
-    ASSERT_FALSE(stopFailed);
+    ASSERT_TRUE(stop.done);
+    ASSERT_FALSE(stop.failed);
     ASSERT_FALSE(restartFailed);
     EXPECT_EQ(sleeps, UpdateThread::HourlyWaitSeconds);
     EXPECT_EQ(rc, 0) << "the last pass must succeed: " << errors;
@@ -229,12 +240,8 @@ TEST_F(PassServer, AOnePassRunThatLosesItsDatabaseDuringThePassEndsWithTheReport
     FixtureEngines engines;
     engines.setResults(1, "garden tools", {"other.com"});
     engines.setInventory("garden tools", 100);
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> stopFailed{false};
-    engines.setObserver([&](int engine, const std::string&) {
-        if (engine == 1 && !stopped.exchange(true))
-            stopFailed = !server.stop();
-    });
+    ServerStop stop;
+    StopAtFirstPage(engines, server, stop);
     WriteSettings(home, engines, server, "");
 
     std::atomic<int> sleeps{0};
@@ -242,8 +249,8 @@ TEST_F(PassServer, AOnePassRunThatLosesItsDatabaseDuringThePassEndsWithTheReport
     const int rc = RunWardbatch({"2"}, FastClock(sleeps, [](int) {}));
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    ASSERT_TRUE(stopped);
-    ASSERT_FALSE(stopFailed);
+    ASSERT_TRUE(stop.done);
+    ASSERT_FALSE(stop.failed);
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(errors.rfind("Quorist AutoProc: the pass on the database \"" + server.target() + "\" failed: ", 0), 0u)
