@@ -16,7 +16,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace quorist::desktop {
