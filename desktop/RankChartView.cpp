@@ -1,5 +1,6 @@
 #include "desktop/RankChartView.h"
 
+#include "desktop/ChartTicks.h"
 #include "shared/Database.h"
 
 #include <QCategoryAxis>
@@ -15,7 +16,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace quorist::desktop {
@@ -30,8 +30,6 @@ constexpr qreal Day = 24.0 * 3600 * 1000;
 constexpr int MaxDayLabels = 6;
 constexpr int MaxPositionLabels = 8;
 
-using Ticks = QList<QPair<qreal, QString>>;
-
 // How many labels as wide (or high) as `extent` fit along `length` pixels: the chart gives
 // each label an equal share of the axis, one share more than there are labels, and elides a
 // label that does not fit its share. An unknown length (not laid out yet) gives `most`.
@@ -43,76 +41,31 @@ int labelRoom(qreal length, qreal extent, int most)
     return std::clamp(static_cast<int>(length / (extent + Padding)) - 1, 1, most);
 }
 
-// Labels at the local midnights within [from, to] (milliseconds since the epoch), every
-// step days for the smallest step that keeps them within `most`. The days labelled are
-// multiples of the step in the Julian day count, so scrolling keeps them in place.
-Ticks dayTicks(qreal from, qreal to, int most)
+// The axis' labels become `ticks`, each drawn at its value. A centred label names the whole
+// view, not the value at its place: the axis then draws no grid line, which would mark that
+// value. Labels already in place are left alone: a change lays the chart out again.
+void setTicks(QCategoryAxis& axis, const AxisTicks& ticks)
 {
-    Ticks ticks;
-    if (!std::isfinite(from) || !std::isfinite(to) || from > to)
-        return ticks;
-    QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(from))).date();
-    if (first.isValid() && first.startOfDay().toMSecsSinceEpoch() < from)
-        first = first.addDays(1);
-    const QDate last = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(to))).date();
-    if (!first.isValid() || !last.isValid() || first > last)
-        return ticks;
-    const qint64 low = first.toJulianDay(), high = last.toJulianDay();
-    const auto count = [&](qint64 step) { return high / step - (low + step - 1) / step + 1; };
-    qint64 step = 1;
-    for (qint64 candidate : {1, 2, 3, 7, 14, 28}) {
-        step = candidate;
-        if (count(step) <= most)
-            break;
-    }
-    while (count(step) > most)
-        step *= 2;
-    for (qint64 day = (low + step - 1) / step * step; day <= high; day += step) {
-        const QDate date = QDate::fromJulianDay(day);
-        ticks.append({static_cast<qreal>(date.startOfDay().toMSecsSinceEpoch()),
-                      date.toString(QStringLiteral("M/d/yy"))});
-    }
-    return ticks;
-}
-
-// Labels at the whole positions (1 and above) within [from, to] that are multiples of the
-// smallest step of 1, 2 or 5 times a power of ten that keeps them within `most`.
-Ticks positionTicks(qreal from, qreal to, int most)
-{
-    Ticks ticks;
-    if (!std::isfinite(from) || !std::isfinite(to))
-        return ticks;
-    const qreal low = std::max<qreal>(1, std::ceil(from));
-    const qreal high = std::floor(to);
-    if (low > high)
-        return ticks;
-    const auto count = [&](qreal step) { return std::floor(high / step) - std::ceil(low / step) + 1; };
-    const qreal step = [&] {
-        for (qreal magnitude = 1;; magnitude *= 10)
-            for (qreal factor : {1, 2, 5})
-                if (count(factor * magnitude) <= most)
-                    return factor * magnitude;
-    }();
-    for (qreal value = std::ceil(low / step) * step; value <= high; value += step)
-        ticks.append({value, QString::number(static_cast<qint64>(value))});
-    return ticks;
-}
-
-// The axis' labels become `ticks`, each drawn at its value. Labels already in place are left
-// alone: a change lays the chart out again.
-void setTicks(QCategoryAxis& axis, const Ticks& ticks)
-{
+    axis.setGridLineVisible(!ticks.centred);
     const QStringList labels = axis.categoriesLabels();
-    bool same = labels.size() == ticks.size() && axis.startValue() == axis.min();
-    for (int i = 0; same && i < ticks.size(); ++i)
-        same = labels[i] == ticks[i].second && axis.endValue(labels[i]) == ticks[i].first;
+    bool same = labels.size() == ticks.labels.size() && axis.startValue() == axis.min();
+    for (int i = 0; same && i < ticks.labels.size(); ++i)
+        same = labels[i] == ticks.labels[i].second && axis.endValue(labels[i]) == ticks.labels[i].first;
     if (same)
         return;
     for (const QString& label : labels)
         axis.remove(label);
     axis.setStartValue(axis.min());
-    for (const auto& [value, label] : ticks)
+    for (const auto& [value, label] : ticks.labels)
         axis.append(label, value);
+}
+
+// How far from either end of an axis `range` long, drawn `length` pixels long, the centre of a
+// label `extent` pixels long must stay so that the end does not cut it (a pixel more for the
+// chart's rounding of label positions). An unknown length (not laid out yet) gives none.
+qreal endMargin(qreal length, qreal extent, qreal range)
+{
+    return length > 0 ? (extent / 2 + 1) * range / length : 0;
 }
 
 // The size of a label as the chart measures it (a text item with a half-pixel margin).
@@ -274,15 +227,19 @@ void RankChartView::resetView()
 void RankChartView::labelDays()
 {
     const qreal width = labelSize(BottomAxis->labelsFont(), QStringLiteral("12/31/00")).width();
-    const int most = labelRoom(chart()->plotArea().width(), width, MaxDayLabels);
-    setTicks(*BottomAxis, dayTicks(BottomAxis->min(), BottomAxis->max(), most));
+    const qreal length = chart()->plotArea().width();
+    const int most = labelRoom(length, width, MaxDayLabels);
+    const qreal min = BottomAxis->min(), max = BottomAxis->max();
+    setTicks(*BottomAxis, dayTicks(min, max, most, endMargin(length, width, max - min)));
 }
 
 void RankChartView::labelPositions()
 {
     const qreal height = labelSize(LeftAxis->labelsFont(), QStringLiteral("0")).height();
-    const int most = labelRoom(chart()->plotArea().height(), height, MaxPositionLabels);
-    setTicks(*LeftAxis, positionTicks(LeftAxis->min(), LeftAxis->max(), most));
+    const qreal length = chart()->plotArea().height();
+    const int most = labelRoom(length, height, MaxPositionLabels);
+    const qreal min = LeftAxis->min(), max = LeftAxis->max();
+    setTicks(*LeftAxis, positionTicks(min, max, most, endMargin(length, height, max - min)));
 }
 
 QImage RankChartView::toImage()

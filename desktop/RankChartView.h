@@ -4,7 +4,9 @@
 // position on an inverted left axis so that position 1 is at the top, the legend below.
 // Dragging with the left button zooms into the dragged rectangle, dragging with the right
 // button scrolls; resetView() goes back to the automatic ranges. Whatever the range shown,
-// the dates are labelled on whole days and the positions on whole numbers, each at most once.
+// the dates are labelled on whole days and the positions on whole numbers, each at most once,
+// none cut by an end of its axis; a view that holds no such label gets one in its middle for
+// the day and the position it shows.
 
 #include <QChartView>
 #include <QPoint>

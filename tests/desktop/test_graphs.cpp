@@ -13,12 +13,14 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QCategoryAxis>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 
 using namespace quorist;
@@ -308,6 +310,97 @@ TEST_F(GraphsTest, AxesLabelWholeDaysAndWholePositionsOnce)
     check("scrolled");
     graphs.btnResetView->click();
     check("reset");
+}
+
+// The drawn axis labels with their places in the scene, and the grid lines that cross the plot
+// area away from its edges.
+struct DrawnAxes {
+    QRectF plot;
+    std::vector<std::pair<std::string, QRectF>> dates, positions;
+    int innerGridLines = 0;
+};
+
+DrawnAxes drawnAxes(RankChartView& view)
+{
+    QApplication::processEvents();
+    const QRectF plot = view.chart()->plotArea();
+    static const QRegularExpression date(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d\\d$"));
+    static const QRegularExpression whole(QStringLiteral("^\\d+$"));
+    DrawnAxes out;
+    out.plot = plot;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            const QString label = text->toPlainText();
+            const QRectF at = text->mapToScene(text->boundingRect()).boundingRect();
+            if (date.match(label).hasMatch())
+                out.dates.emplace_back(label.toStdString(), at);
+            else if (whole.match(label).hasMatch())
+                out.positions.emplace_back(label.toStdString(), at);
+        } else if (auto* line = dynamic_cast<QGraphicsLineItem*>(item)) {
+            const QLineF l(line->mapToScene(line->line().p1()), line->mapToScene(line->line().p2()));
+            const bool across = (std::abs(l.dx()) < 0.5 && std::abs(l.dy()) >= plot.height() - 1 &&
+                                 l.x1() > plot.left() + 1 && l.x1() < plot.right() - 1) ||
+                                (std::abs(l.dy()) < 0.5 && std::abs(l.dx()) >= plot.width() - 1 &&
+                                 l.y1() > plot.top() + 1 && l.y1() < plot.bottom() - 1);
+            out.innerGridLines += across;
+        }
+    }
+    // Left to right, top to bottom.
+    std::sort(out.dates.begin(), out.dates.end(),
+              [](const auto& a, const auto& b) { return a.second.x() < b.second.x(); });
+    std::sort(out.positions.begin(), out.positions.end(),
+              [](const auto& a, const auto& b) { return a.second.y() < b.second.y(); });
+    return out;
+}
+
+// Zoomed into less than a day and less than one position, the axes still name the day and the
+// position shown, once each, in the middle of the view, and no grid line crosses the view at a
+// value that no label names. A view whose ends fall on midnights and whole positions shows no
+// label cut by the plot's edge.
+TEST_F(GraphsTest, ZoomedAxesNameTheDayAndPositionShownAndCutNoLabel)
+{
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(own, keywordId);
+    RankChartView& chart = *graphs.DBChart1;
+    const auto midnight = [](int daysAgo) {
+        return static_cast<qreal>(QDate::currentDate().addDays(-daysAgo).startOfDay().toMSecsSinceEpoch());
+    };
+    constexpr qreal Hour = 3600.0 * 1000;
+
+    chart.BottomAxis->setRange(midnight(2) + 7 * Hour, midnight(2) + 15 * Hour);
+    chart.LeftAxis->setRange(3.1, 3.7);
+    DrawnAxes drawn = drawnAxes(chart);
+    QRectF plot = drawn.plot;
+    ASSERT_EQ(drawn.dates.size(), 1u);
+    EXPECT_EQ(drawn.dates[0].first, dateLabel(QDate::currentDate().addDays(-2)));
+    EXPECT_NEAR(drawn.dates[0].second.center().x(), plot.center().x(), 2);
+    ASSERT_EQ(drawn.positions.size(), 1u);
+    EXPECT_EQ(drawn.positions[0].first, "3");
+    EXPECT_NEAR(drawn.positions[0].second.center().y(), plot.center().y(), 2);
+    EXPECT_EQ(drawn.innerGridLines, 0);
+
+    chart.BottomAxis->setRange(midnight(3), midnight(1));
+    chart.LeftAxis->setRange(3, 10);
+    drawn = drawnAxes(chart);
+    plot = drawn.plot;
+    std::vector<std::string> dates, positions;
+    for (const auto& [label, at] : drawn.dates) {
+        dates.push_back(label);
+        EXPECT_GE(at.left(), plot.left() - 1) << label;
+        EXPECT_LE(at.right(), plot.right() + 1) << label;
+    }
+    for (const auto& [label, at] : drawn.positions) {
+        positions.push_back(label);
+        EXPECT_GE(at.top(), plot.top() - 1) << label;
+        EXPECT_LE(at.bottom(), plot.bottom() + 1) << label;
+    }
+    EXPECT_EQ(dates, std::vector<std::string>{dateLabel(QDate::currentDate().addDays(-2))});
+    EXPECT_EQ(positions, (std::vector<std::string>{"4", "5", "6", "7", "8", "9"}));
+    const std::vector<std::string> misplaced = readAxisLabels(chart).misplaced;
+    EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
+    EXPECT_EQ(drawn.innerGridLines, 1 + 6); // one per label
 }
 
 TEST_F(GraphsTest, CopyPutsTheChartOnTheClipboardAsAnImage)
