@@ -52,21 +52,17 @@ std::string MarketShareInsertSql(const std::string& domain, int keywordid, int e
 
 std::size_t ReadDomainWidth(TdmMain& dm)
 {
+    std::int64_t width = 0;
     try {
-        db::Query q(dm.dbMain);
-        q.setSql("select f.rdb$character_length from rdb$relation_fields rf"
-                 " join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
-                 " where rf.rdb$relation_name='MARKETSHARE' and rf.rdb$field_name='DOMAINNAME'");
-        q.open();
-        if (!q.isEmpty()) {
-            const std::int64_t width = q.field(0).asInteger();
-            if (width > 0)
-                return static_cast<std::size_t>(width);
-        }
+        if (dm.OpenQuery("select f.rdb$character_length from rdb$relation_fields rf"
+                         " join rdb$fields f on f.rdb$field_name=rf.rdb$field_source"
+                         " where rf.rdb$relation_name='MARKETSHARE' and rf.rdb$field_name='DOMAINNAME'"))
+            width = dm.qryWork.field(0).asInteger();
+        dm.qryWork.close();
     } catch (const db::Error&) {
         // Metadata the server will not show: the narrowest column there is.
     }
-    return FallbackDomainWidth;
+    return width > 0 ? static_cast<std::size_t>(width) : FallbackDomainWidth;
 }
 
 void InsertMarketShare(TdmMain& dm, int engine, std::int32_t searchcount, int keywordid,
