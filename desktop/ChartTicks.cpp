@@ -25,6 +25,12 @@ QString dayLabel(const QDate& day)
     return day.toString(QStringLiteral("M/d/yy"));
 }
 
+// A margin as given when it is a real distance; none otherwise.
+qreal usableMargin(qreal margin)
+{
+    return std::isfinite(margin) ? std::max<qreal>(0, margin) : 0;
+}
+
 QDate dayAt(qreal msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(msecs))).date();
@@ -38,7 +44,7 @@ AxisTicks dayTicks(qreal from, qreal to, int most, qreal margin)
     if (!usable(from, to))
         return ticks;
     most = std::max(most, 1);
-    const qreal inner = std::isfinite(margin) ? std::max<qreal>(0, margin) : 0;
+    const qreal inner = usableMargin(margin);
     const qreal low = from + inner, high = to - inner;
     QDate first = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::ceil(low))).date();
     if (first.isValid() && first.startOfDay().toMSecsSinceEpoch() < low)
@@ -77,7 +83,7 @@ AxisTicks positionTicks(qreal from, qreal to, int most, qreal margin)
     if (!usable(from, to))
         return ticks;
     most = std::max(most, 1);
-    const qreal inner = std::isfinite(margin) ? std::max<qreal>(0, margin) : 0;
+    const qreal inner = usableMargin(margin);
     const qreal low = std::max<qreal>(1, std::ceil(from + inner));
     const qreal high = std::floor(to - inner);
     if (low <= high) {

@@ -42,10 +42,12 @@ struct Case {
     bool centred;
 };
 
-// What every result must hold: a centred label sits at the centre of the view; any other at
-// the value it names, at least `margin` inside both ends.
-void checkPlaces(const Case& c, const AxisTicks& ticks, qreal (*valueOf)(const QString&))
+// The case's labels, centred or not; a centred label sits at the centre of the view, any other
+// at the value it names, at least `margin` inside both ends.
+void expectTicks(const Case& c, const AxisTicks& ticks, qreal (*valueOf)(const QString&))
 {
+    EXPECT_EQ(texts(ticks), c.labels);
+    EXPECT_EQ(ticks.centred, c.centred);
     for (const auto& [value, label] : ticks.labels) {
         SCOPED_TRACE(label.toStdString());
         if (ticks.centred) {
@@ -85,10 +87,7 @@ TEST(ChartTicks, DaysInsideTheViewAndClearOfItsEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AxisTicks ticks = dayTicks(c.from, c.to, 6, c.margin);
-        EXPECT_EQ(texts(ticks), c.labels);
-        EXPECT_EQ(ticks.centred, c.centred);
-        checkPlaces(c, ticks, midnightOf);
+        expectTicks(c, dayTicks(c.from, c.to, 6, c.margin), midnightOf);
     }
 }
 
@@ -106,10 +105,7 @@ TEST(ChartTicks, PositionsInsideTheViewAndClearOfItsEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AxisTicks ticks = positionTicks(c.from, c.to, 8, c.margin);
-        EXPECT_EQ(texts(ticks), c.labels);
-        EXPECT_EQ(ticks.centred, c.centred);
-        checkPlaces(c, ticks, numberOf);
+        expectTicks(c, positionTicks(c.from, c.to, 8, c.margin), numberOf);
     }
 }
 
