@@ -1,5 +1,8 @@
 #pragma once
-// What the benchmarks share: the process's memory figures.
+// What the benchmarks share: the process's memory figures, and running the benchmarks given
+// on the command line.
+
+#include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
@@ -24,6 +27,17 @@ inline double CurrentRssMb()
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Runs the benchmarks the command line selects, as the benchmark library's own main does.
+inline int RunSelectedBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }
 

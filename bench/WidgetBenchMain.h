@@ -1,9 +1,9 @@
 #pragma once
 // The main function of the benchmarks that need a widget application.
 
-#include <QApplication>
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
 
 namespace quorist::bench {
 
@@ -17,12 +17,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunSelectedBenchmarks(argc, argv);
 }
 
 } // namespace quorist::bench

@@ -7,6 +7,8 @@
 // connection does it, as the database's own speed for this work. One iteration is one keyword,
 // so the time column reads as the time per keyword.
 
+#include "BenchSupport.h"
+
 #include "processor/MarketShare.h"
 #include "processor/RankRecording.h"
 #include "processor/TdmMain.h"
@@ -241,10 +243,5 @@ BENCHMARK(BM_RankingStepStatementsInIsql)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorist::bench::RunSelectedBenchmarks(argc, argv);
 }
