@@ -37,6 +37,7 @@ void SitesModel::close()
     m_rows.clear();
     m_state = State::Inactive;
     m_pendingRow = -1;
+    m_changed.clear();
     endResetModel();
 }
 
@@ -67,6 +68,7 @@ void SitesModel::load()
     m_rows = std::move(rows);
     m_state = State::Browse;
     m_pendingRow = -1;
+    m_changed.clear();
     endResetModel();
 }
 
@@ -112,6 +114,8 @@ void SitesModel::setField(int row, const std::string& name, const db::Value& val
         m_state = State::Edit;
         m_pendingRow = row;
     }
+    if (m_state == State::Edit && std::find(m_changed.begin(), m_changed.end(), name) == m_changed.end())
+        m_changed.push_back(name);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
@@ -120,24 +124,30 @@ void SitesModel::post()
     const int row = pendingRow();
     if (row < 0)
         return;
-    const Row& values = m_rows[static_cast<std::size_t>(row)];
+    Row& values = m_rows[static_cast<std::size_t>(row)];
     if (m_state == State::Insert) {
         m_write.setSql("insert into sites (siteid,datecreated,clientid,site,isactive,sitetype) "
                        "values (:siteid,:datecreated,:clientid,:site,:isactive,:sitetype)");
+        m_write.setParam("datecreated", values.datecreated);
+        m_write.setParam("clientid", values.clientid);
+        m_write.setParam("site", values.site);
+        m_write.setParam("isactive", values.isactive);
+        m_write.setParam("sitetype", values.sitetype);
     } else {
-        m_write.setSql("update sites set datecreated=:datecreated, clientid=:clientid, site=:site, "
-                       "isactive=:isactive, sitetype=:sitetype where siteid=:siteid");
+        // Only what this edit changed: another program's change to any other column stays.
+        std::string sql = "update sites set ";
+        for (std::size_t i = 0; i < m_changed.size(); ++i)
+            sql += (i ? ", " : "") + m_changed[i] + "=:" + m_changed[i];
+        m_write.setSql(sql + " where siteid=:siteid");
+        for (const std::string& name : m_changed)
+            m_write.setParam(name, fieldOf(values, name));
     }
     m_write.setParam("siteid", values.siteid);
-    m_write.setParam("datecreated", values.datecreated);
-    m_write.setParam("clientid", values.clientid);
-    m_write.setParam("site", values.site);
-    m_write.setParam("isactive", values.isactive);
-    m_write.setParam("sitetype", values.sitetype);
     m_write.execSql(); // a refusal raises and the row stays pending
 
     m_state = State::Browse;
     m_pendingRow = -1;
+    m_changed.clear();
     emit afterPost(row);
 }
 

@@ -5,8 +5,10 @@
 // not yet posted); only one row is pending at a time.
 //
 // Columns shown: 0 the site's domain ("Site Base Domain"), 1 its type ("Site Type").
-// A posted new row is inserted with all its values; a posted edit updates the row with
-// that siteid. A post the database refuses raises db::Error and leaves the row pending.
+// A posted new row is inserted with all its values; a posted edit updates, in the row with
+// that siteid, only the columns changed since the row was last read or posted, so that what
+// another program changed meanwhile in the other columns stays. A post the database refuses
+// raises db::Error and leaves the row pending.
 
 #include "shared/Database.h"
 
@@ -51,7 +53,8 @@ public:
     // A row still pending is posted first.
     int append(const Row& values);
     // Changes one value of a row (by column name of sites: "site", "sitetype", "isactive"
-    // ...), putting it into edit state unless it is being inserted. A different row still
+    // ...; "siteid" only while the row is being inserted: it is the key of an edit),
+    // putting it into edit state unless it is being inserted. A different row still
     // pending is posted first.
     void setField(int row, const std::string& name, const db::Value& value);
     // Writes the pending row, if any, back to sites and emits afterPost.
@@ -82,6 +85,8 @@ private:
     std::vector<Row> m_rows;
     State m_state = State::Inactive;
     int m_pendingRow = -1;
+    // The columns the pending edit changed, in the order of their first change.
+    std::vector<std::string> m_changed;
 };
 
 } // namespace quorist::desktop

@@ -298,6 +298,57 @@ TEST_F(SitesTest, RemovingANewRowPostsItThenMarksItInactive)
     EXPECT_TRUE(shown().isEmpty());
 }
 
+TEST_F(SitesTest, APostWritesOnlyWhatTheDialogChangedAndKeepsChangesMadeElsewhere)
+{
+    // Another program changes the row through its own connection while the dialog is open;
+    // then the dialog edits one column, or removes the row, and posts.
+    enum class Action { Rename, ChangeType, Remove };
+    struct Case {
+        const char* name;
+        std::string elsewhere; // the other program's "set" clause
+        Action action;
+        std::string stored;    // "site|sitetype|isactive|clientid|days old" afterwards
+    };
+    const std::vector<Case> cases = {
+        {"removed elsewhere, renamed here", "isactive='N'", Action::Rename, "obrien.com|Main Site|N|0|0"},
+        {"type changed elsewhere, renamed here", "sitetype='Other'", Action::Rename, "obrien.com|Other|Y|0|0"},
+        {"renamed elsewhere, removed here", "site='renamed.com'", Action::Remove, "renamed.com|Main Site|N|0|0"},
+        {"renamed elsewhere, type changed here", "site='renamed.com'", Action::ChangeType,
+         "renamed.com|Competitor|Y|0|0"},
+        {"dated elsewhere, renamed here", "datecreated=cast('today' as date)-3, clientid=0", Action::Rename,
+         "obrien.com|Main Site|Y|0|3"},
+        {"both change the type: the later post wins", "sitetype='Other'", Action::ChangeType,
+         "o'brien.com|Competitor|Y|0|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("delete from sites");
+        frm.reset();
+        dialogs.clear();
+        const int site = addSite("o'brien.com");
+        TfrmSites& d = dialog();
+
+        db.exec("update sites set " + c.elsewhere + " where siteid=" + std::to_string(site));
+        switch (c.action) {
+        case Action::Rename:
+            editCell(0, SitesModel::ColumnSite, "obrien.com");
+            d.close();
+            break;
+        case Action::ChangeType:
+            editCell(0, SitesModel::ColumnSiteType, "Competitor");
+            d.close();
+            break;
+        case Action::Remove:
+            selectRow(0);
+            dialogs.addConfirm(true);
+            d.btnOptionsRemoveSiteClick();
+            break;
+        }
+        EXPECT_EQ(sitesTable(), std::vector<std::string>{c.stored});
+        EXPECT_TRUE(dialogs.texts(Kind::Error).empty());
+    }
+}
+
 TEST_F(SitesTest, RefusedPostIsShownAndTheRowStaysPending)
 {
     addSite("alpha.com");
