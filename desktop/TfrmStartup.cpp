@@ -4,6 +4,7 @@
 #include "desktop/Resources.h"
 #include "desktop/WindowPlacement.h"
 #include "shared/TextHelpers.h"
+#include "widgets/Dialogs.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,6 +57,9 @@ QVBoxLayout* pageLayout(QWidget* page)
 }
 
 } // namespace
+
+const QString TfrmStartup::NoDomainMessage = QStringLiteral(
+    "\"%1\" is not a web site address. Enter your primary web site as its domain name, such as www.yourdomain.com.");
 
 TfrmStartup::TfrmStartup(TdmMain& dm, QWidget* owner)
     : QDialog(owner)
@@ -206,12 +210,20 @@ void TfrmStartup::keyPressEvent(QKeyEvent* event)
 
 void TfrmStartup::btnCloseClick()
 {
-    // A failed insert is not reported; the others and the start of wardbatch still happen.
+    // A typed site that gives no domain would be stored as an empty site that never ranks:
+    // the user corrects it on the site page, and nothing is stored or started meanwhile.
     const std::string site = Trim(edMainWebSite->text().toStdString());
-    if (!site.empty()) {
-        m_dm.ExecQuery("insert into sites(clientid,sitetype,site) values (0,'Main Site','" +
-                       EscapeQuotes(PrimaryDomain(site)) + "')");
+    const std::string domain = PrimaryDomain(site);
+    if (!site.empty() && domain.empty()) {
+        widgets::Dialogs::instance().message(NoDomainMessage.arg(QString::fromStdString(site)));
+        dxPageControl1->setCurrentWidget(tabSiteSetup);
+        edMainWebSite->selectAll();
+        return;
     }
+
+    // A failed insert is not reported; the others and the start of wardbatch still happen.
+    if (!site.empty())
+        m_dm.ExecQuery("insert into sites(clientid,sitetype,site) values (0,'Main Site','" + EscapeQuotes(domain) + "')");
 
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = memoKeywords->toPlainText().split(lineBreak);

@@ -21,6 +21,9 @@ class TfrmStartup final : public QDialog {
 public:
     TfrmStartup(TdmMain& dm, QWidget* owner);
 
+    // Shown on Finish when the typed site (for %1) gives no domain to store.
+    static const QString NoDomainMessage;
+
     QLabel* Image1 = nullptr;
     QStackedWidget* dxPageControl1 = nullptr;
     QWidget* tabWelcome = nullptr;

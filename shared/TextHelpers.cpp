@@ -224,8 +224,9 @@ std::string UrlEncode(const std::string& text)
 std::string PrimaryDomain(const std::string& text)
 {
     std::string::size_type begin = 0;
-    if (text.size() >= 7 && SameTextAZ(text.substr(0, 7), "http://"))
-        begin = 7;
+    for (const std::string scheme : {"http://", "https://"})
+        if (SameTextAZ(text.substr(0, scheme.size()), scheme))
+            begin = scheme.size();
     std::string::size_type end = text.find_first_of("\\/?", begin);
     if (end == std::string::npos)
         end = text.size();

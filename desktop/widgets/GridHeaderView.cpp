@@ -15,7 +15,14 @@ namespace quorist::widgets {
 namespace {
 // How far above the header a section must be pulled before it becomes a group drag.
 constexpr int pullOutDistance = 10;
+// Space kept around the filter button inside its section.
+constexpr int buttonMargin = 1;
+
+int filterButtonWidth(int sectionWidth)
+{
+    return qMin(10, sectionWidth / 2);
 }
+} // namespace
 
 GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -50,27 +57,42 @@ QRect GridHeaderView::filterButtonRect(int logical) const
         return {};
     const int x = sectionViewportPosition(logical);
     const int w = sectionSize(logical);
-    const int bw = qMin(14, w / 2);
-    return QRect(x + w - bw - 2, 2, bw, height() - 4);
+    const int bw = filterButtonWidth(w);
+    return QRect(x + w - bw - buttonMargin, buttonMargin, bw, height() - 2 * buttonMargin);
 }
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
-    QHeaderView::paintSection(painter, rect, logical);
+    // The caption and the sort mark keep out of the filter button, which is drawn as a small
+    // section of its own at the right edge.
+    const int stripWidth = m_filterButtons ? filterButtonWidth(rect.width()) + 2 * buttonMargin : 0;
+    const QRect caption = rect.adjusted(0, 0, -stripWidth, 0);
+    // The style's header drawing leaves a painter that had no clip clipped to nothing, so
+    // nothing drawn after it would show: the painter's state is kept around it.
+    painter->save();
+    QHeaderView::paintSection(painter, caption, logical);
+    painter->restore();
     if (!m_filterButtons)
         return;
-    const QRect button = filterButtonRect(logical);
-    if (button.isEmpty())
-        return;
+
     painter->save();
-    QStyleOption opt;
-    opt.initFrom(this);
-    const int size = qMin(button.width(), 9);
-    opt.rect = QRect(button.center().x() - size / 2, button.center().y() - size / 2, size, size);
+    QStyleOptionHeader button;
+    initStyleOption(&button);
+    button.rect = QRect(caption.right() + 1, rect.top(), stripWidth, rect.height());
+    style()->drawControl(QStyle::CE_HeaderSection, &button, painter, this);
+
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    const int size = qMin(stripWidth - 2 * buttonMargin, 9);
+    arrow.rect = QRect(0, 0, size, size);
+    arrow.rect.moveCenter(button.rect.center());
     const bool active = logical < static_cast<int>(m_filterActive.size()) && m_filterActive[logical];
-    if (active)
-        opt.palette.setColor(QPalette::ButtonText, Qt::blue);
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &opt, painter, this);
+    if (active) {
+        // Styles draw the arrow in one or the other of these.
+        arrow.palette.setColor(QPalette::WindowText, Qt::blue);
+        arrow.palette.setColor(QPalette::ButtonText, Qt::blue);
+    }
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
     painter->restore();
 }
 

@@ -163,6 +163,7 @@ TEST_F(SitesTest, TypedDomainsArePostedAsTypedAndCheckedAfterEveryPost)
         {"example.co.uk", false},
         {"www.example.com", true},
         {"http://example.com", true},
+        {"https://www.example.com/", true}, // an address still warns though its domain is found
         {"O'Brien.com", false},          // an apostrophe is stored as typed
     };
     for (const Case& c : cases) {

@@ -169,6 +169,73 @@ TEST_F(WizardTest, FinishStoresThePrimaryDomainAndEachKeywordThenStartsWardbatch
     EXPECT_TRUE(started[0].program.endsWith("/wardbatch"));
 }
 
+TEST_F(WizardTest, TypedSitesAreStoredAsTheirDomainOrSentBackToTheSitePage)
+{
+    using Kind = widgets::ScriptedDialogs::Kind;
+    struct Case {
+        QString typed;
+        std::string stored; // empty: no domain, the message and no row
+    };
+    const std::vector<Case> cases = {
+        {"https://www.mysite.com/", "mysite.com"},
+        {"HTTPS://shop.mysite.co.uk/index.html", "mysite.co.uk"},
+        {"http://www.mysite.com/some/page.html?x=1", "mysite.com"},
+        {" \t https://www.mysite.com  ", "mysite.com"},
+        {"  www.mysite.com\t", "mysite.com"},
+        {"mysite", ""},
+        {"  mysite  ", ""},
+        {"https://mysite/", ""},
+        {"ftp://x", ""},
+        {"ftp://www.mysite.com/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        db.exec("delete from sites");
+        db.exec("delete from keywords");
+        dialogs.clear();
+        started.clear();
+        auto w = makeWizard();
+        w->show();
+        w->activateWindow();
+        QApplication::processEvents();
+        w->edMainWebSite->setText(c.typed);
+        w->memoKeywords->setPlainText("lake hotels");
+        goToFinal(*w);
+        w->btnCloseClick();
+        if (!c.stored.empty()) {
+            EXPECT_TRUE(dialogs.asked().empty());
+            EXPECT_EQ(w->result(), QDialog::Accepted);
+            EXPECT_EQ(count("select count(*) from sites where clientid=0 and sitetype='Main Site' and site='" +
+                            c.stored + "'"), 1);
+            EXPECT_EQ(count("select count(*) from sites"), 1);
+            EXPECT_EQ(storedKeywords(), std::vector<std::string>{"lake hotels"});
+            EXPECT_EQ(started.size(), 1u);
+            continue;
+        }
+        // Told plainly, back on the site page to correct it; nothing stored or started.
+        EXPECT_EQ(dialogs.texts(Kind::Message),
+                  std::vector<QString>{TfrmStartup::NoDomainMessage.arg(c.typed.trimmed())});
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->result(), 0);
+        EXPECT_EQ(w->dxPageControl1->currentWidget(), w->tabSiteSetup);
+        EXPECT_EQ(w->focusWidget(), w->edMainWebSite);
+        EXPECT_EQ(count("select count(*) from sites"), 0);
+        EXPECT_EQ(count("select count(*) from keywords"), 0);
+        EXPECT_TRUE(started.empty());
+
+        // Corrected, Finish stores the site and the keywords once.
+        w->edMainWebSite->setText("www.mysite.com");
+        goToFinal(*w);
+        w->btnCloseClick();
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(count("select count(*) from sites where site='mysite.com'"), 1);
+        EXPECT_EQ(count("select count(*) from sites"), 1);
+        EXPECT_EQ(storedKeywords(), std::vector<std::string>{"lake hotels"});
+        EXPECT_EQ(started.size(), 1u);
+    }
+}
+
 TEST_F(WizardTest, BlankSiteInsertsNoSiteButKeywordsAndWardbatchStillGo)
 {
     auto w = makeWizard();

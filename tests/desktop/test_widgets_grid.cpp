@@ -4,6 +4,7 @@
 #include "WidgetTestApp.h"
 #include "widgets/BandHeader.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridHeaderView.h"
 #include "widgets/GridProxyModel.h"
 #include "widgets/GroupPanel.h"
 #include "widgets/MemData.h"
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -300,6 +303,60 @@ TEST_F(GridTest, FilterButtonOpensADropDownOfTwentyRowsThatFilters)
     QApplication::processEvents();
     EXPECT_EQ(grid.shownRows(), (std::vector<int>{4}));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// What is drawn inside r of a picture: for each pixel row, how many pixels stand out darkly
+// from the header's light face, and how many of those are blue.
+struct Mark {
+    std::vector<int> rows;
+    int pixels = 0;
+    int blue = 0;
+};
+
+Mark markIn(const QImage& picture, const QRect& r)
+{
+    Mark m;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int n = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qGray(p) >= 170)
+                continue;
+            ++n;
+            if (qBlue(p) > qRed(p) + 80)
+                ++m.blue;
+        }
+        if (n > 0)
+            m.rows.push_back(n);
+        m.pixels += n;
+    }
+    return m;
+}
+
+TEST_F(GridTest, EveryFilterableColumnShowsADropDownArrowThatTurnsBlueWhileItsFilterIsOn)
+{
+    auto* h = qobject_cast<GridHeaderView*>(header());
+    ASSERT_NE(h, nullptr);
+    grid.sortBy(Date, Qt::AscendingOrder); // the sort mark keeps out of the button
+    grid.setFilter(Engine, "google");
+    for (const QString& key : QStyleFactory::keys()) {
+        SCOPED_TRACE(key.toStdString());
+        std::unique_ptr<QStyle> style(QStyleFactory::create(key));
+        h->setStyle(style.get());
+        const QImage picture = h->viewport()->grab().toImage();
+        h->setStyle(nullptr);
+        ASSERT_EQ(picture.size(), h->viewport()->size());
+        for (int c = Now; c < Selected; ++c) {
+            SCOPED_TRACE(c);
+            const QRect button = h->filterButtonRect(c);
+            ASSERT_FALSE(button.isEmpty());
+            // Inside the button's own edges: a down arrow of several rows, the widest on top.
+            const Mark m = markIn(picture, button.adjusted(2, 2, -2, -2));
+            ASSERT_GE(m.rows.size(), 3u);
+            EXPECT_GT(m.rows.front(), m.rows.back());
+            EXPECT_EQ(m.blue > m.pixels / 2, c == Engine) << m.blue << " of " << m.pixels;
+        }
+    }
 }
 
 TEST_F(GridTest, CopiesAllRowsUnlessTwoOrMoreAreSelected)

@@ -132,7 +132,10 @@ TEST(PrimaryDomain, TakesTwoOrThreeLabels)
         {"shop.example.de", "shop.example.de"},
         {"localhost", ""},
         {"", ""},
-        {"https://www.example.com/", ""},
+        {"https://www.example.com/", "example.com"},
+        {"HTTPS://shop.example.co.uk?x=1", "example.co.uk"},
+        {"https://localhost/", ""},
+        {"ftp://www.example.com/", ""}, // any other scheme: the host is cut at its first slash
         {"example.co.uk:8080", "co.uk:8080"},
         {"www.example.com.", "com."},
         {"Shop.EXAMPLE.com\\path", "EXAMPLE.com"},
