@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <limits>
@@ -126,7 +127,10 @@ RankChartView::RankChartView(QWidget* parent)
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false); // the back wall is not filled
-    chart->setAnimationOptions(QChart::NoAnimation); // zooming alone animates (below)
+    // The chart animates nothing itself. Its axis animation keeps drawing from the layout of the
+    // labels it began with, which the relabelling on every range change replaces; a zoom is
+    // animated here instead, as a plain change of the ranges on every frame (below).
+    chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
 
@@ -165,6 +169,16 @@ RankChartView::RankChartView(QWidget* parent)
     setTitle(QStringLiteral("Ranking History"));
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::RectangleRubberBand);
+
+    // A zoom moves the axes as long and as eased as the chart's own animation would.
+    m_zoom = new QVariantAnimation(this);
+    m_zoom->setStartValue(0.0);
+    m_zoom->setEndValue(1.0);
+    m_zoom->setDuration(chart->animationDuration());
+    m_zoom->setEasingCurve(chart->animationEasingCurve());
+    connect(m_zoom, &QVariantAnimation::valueChanged, this, [this](const QVariant& progress) {
+        zoomFrame(progress.toReal());
+    });
     resetView();
 }
 
@@ -192,7 +206,7 @@ void RankChartView::loadSeries(const db::Query& google, const db::Query& altavis
 
 void RankChartView::resetView()
 {
-    chart()->setAnimationOptions(QChart::NoAnimation);
+    m_zoom->stop();
     chart()->zoomReset();
     qreal minX = std::numeric_limits<qreal>::max(), maxX = std::numeric_limits<qreal>::lowest();
     qreal minY = minX, maxY = maxX;
@@ -242,6 +256,43 @@ void RankChartView::labelPositions()
     setTicks(*LeftAxis, positionTicks(min, max, most, endMargin(length, height, max - min)));
 }
 
+bool RankChartView::Ranges::operator==(const Ranges& other) const
+{
+    return minX == other.minX && maxX == other.maxX && minY == other.minY && maxY == other.maxY;
+}
+
+RankChartView::Ranges RankChartView::ranges() const
+{
+    return {BottomAxis->min(), BottomAxis->max(), LeftAxis->min(), LeftAxis->max()};
+}
+
+void RankChartView::setRanges(const Ranges& ranges)
+{
+    BottomAxis->setRange(ranges.minX, ranges.maxX);
+    LeftAxis->setRange(ranges.minY, ranges.maxY);
+}
+
+bool RankChartView::isZooming() const
+{
+    return m_zoom->state() == QAbstractAnimation::Running;
+}
+
+void RankChartView::zoomFrame(qreal progress)
+{
+    // Exactly the zoom's ranges at progress 1.
+    const auto at = [progress](qreal from, qreal to) { return from * (1 - progress) + to * progress; };
+    setRanges({at(m_zoomFrom.minX, m_zoomTo.minX), at(m_zoomFrom.maxX, m_zoomTo.maxX),
+               at(m_zoomFrom.minY, m_zoomTo.minY), at(m_zoomFrom.maxY, m_zoomTo.maxY)});
+}
+
+void RankChartView::finishZoom()
+{
+    if (!isZooming())
+        return;
+    m_zoom->stop();
+    setRanges(m_zoomTo);
+}
+
 QImage RankChartView::toImage()
 {
     QImage image(size(), QImage::Format_RGB32);
@@ -253,6 +304,8 @@ QImage RankChartView::toImage()
 
 void RankChartView::mousePressEvent(QMouseEvent* event)
 {
+    // A new drag, to zoom or to scroll, starts from the rectangle of a zoom still moving.
+    finishZoom();
     if (event->button() == Qt::RightButton) {
         m_scrolling = true;
         m_lastScrollPos = event->position().toPoint();
@@ -265,7 +318,6 @@ void RankChartView::mousePressEvent(QMouseEvent* event)
 void RankChartView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_scrolling) {
-        chart()->setAnimationOptions(QChart::NoAnimation);
         const QPoint pos = event->position().toPoint();
         const QPoint delta = pos - m_lastScrollPos;
         m_lastScrollPos = pos;
@@ -285,10 +337,21 @@ void RankChartView::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return; // no zoom-out on a right click: the right button scrolls
     }
-    // A zoom by the dragged rectangle moves the axes smoothly; nothing else does.
-    if (event->button() == Qt::LeftButton)
-        chart()->setAnimationOptions(QChart::GridAxisAnimations);
+    if (event->button() != Qt::LeftButton) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    // The chart zooms into the dragged rectangle at once; the axes go back to where they were
+    // and move there smoothly.
+    const Ranges from = ranges();
     QChartView::mouseReleaseEvent(event);
+    const Ranges to = ranges();
+    if (to == from)
+        return;
+    m_zoomFrom = from;
+    m_zoomTo = to;
+    setRanges(from);
+    m_zoom->start();
 }
 
 } // namespace quorist::desktop

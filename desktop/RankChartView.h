@@ -2,17 +2,18 @@
 // The ranking chart shared by the graph window and the Manage Keywords page: four engine
 // lines (one point per day: the best position of that day), dates along the bottom, the
 // position on an inverted left axis so that position 1 is at the top, the legend below.
-// Dragging with the left button zooms into the dragged rectangle, dragging with the right
-// button scrolls; resetView() goes back to the automatic ranges. Whatever the range shown,
-// the dates are labelled on whole days and the positions on whole numbers, each at most once,
-// none cut by an end of its axis; a view that holds no such label gets one in its middle for
-// the day and the position it shows.
+// Dragging with the left button zooms into the dragged rectangle, the axes moving there
+// smoothly; dragging with the right button scrolls; resetView() goes back to the automatic
+// ranges. Whatever the range shown, also on the way of a zoom, the dates are labelled on whole
+// days and the positions on whole numbers, each at most once, none cut by an end of its axis;
+// a view that holds no such label gets one in its middle for the day and the position it shows.
 
 #include <QChartView>
 #include <QPoint>
 
 class QCategoryAxis;
 class QLineSeries;
+class QVariantAnimation;
 
 namespace quorist::db {
 class Query;
@@ -38,6 +39,8 @@ public:
     void resetView();
     // The chart drawn at its own size on a white background.
     QImage toImage();
+    // The axes are still moving to the rectangle of a zoom.
+    bool isZooming() const;
 
     // In series order: "Google", "AltaVista", "Fast", "Inktomi".
     QLineSeries* Series1 = nullptr;
@@ -55,11 +58,25 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Ranges {
+        qreal minX = 0, maxX = 0, minY = 0, maxY = 0;
+        bool operator==(const Ranges& other) const;
+    };
+
     // Label the axes for the range they show now.
     void labelDays();
     void labelPositions();
 
+    Ranges ranges() const;
+    void setRanges(const Ranges& ranges);
+    // One frame of the zoom's movement, `progress` from 0 (where it began) to 1 (its rectangle).
+    void zoomFrame(qreal progress);
+    // A running zoom arrives at its rectangle at once.
+    void finishZoom();
+
     QString m_title;
+    QVariantAnimation* m_zoom = nullptr;
+    Ranges m_zoomFrom, m_zoomTo;
     bool m_scrolling = false;
     QPoint m_lastScrollPos;
 };

@@ -97,4 +97,18 @@ inline bool allDistinct(std::vector<std::string> labels)
     return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
 }
 
+// The labels of a chart at rest or in the middle of a movement: days and positions each
+// labelled at least once and at most once, every label at the place of the value it names, none
+// cut short. Returns them for further checks.
+inline ChartAxisLabels expectWholeLabels(desktop::RankChartView& view)
+{
+    ChartAxisLabels labels = readAxisLabels(view);
+    EXPECT_FALSE(labels.dates.empty());
+    EXPECT_FALSE(labels.positions.empty());
+    EXPECT_TRUE(allDistinct(labels.dates)) << ::testing::PrintToString(labels.dates);
+    EXPECT_TRUE(allDistinct(labels.positions)) << ::testing::PrintToString(labels.positions);
+    EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
+    return labels;
+}
+
 } // namespace quorist::test

@@ -3,6 +3,7 @@
 // the chart, and a database error on the way.
 
 #include "ChartAxisLabels.h"
+#include "ChartInput.h"
 #include "DesktopTestSupport.h"
 #include "ScreenshotSupport.h"
 
@@ -18,10 +19,13 @@
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineSeries>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <set>
 
 using namespace quorist;
 using namespace quorist::test;
@@ -95,6 +99,15 @@ protected:
         return out;
     }
     using Points = std::vector<std::string>;
+
+    // A keyword with two months of rankings of the own site, positions 1 to 500 on all engines.
+    int wideKeyword()
+    {
+        const int wide = keyword("wide");
+        for (int day = 60; day >= 0; day -= 3)
+            addRanking(wide, own, 1 + day % 4, 1 + (day * 499) / 60, day);
+        return wide;
+    }
 
     int own = 0, second = 0, rival = 0, keywordId = 0, other = 0;
 };
@@ -222,21 +235,14 @@ TEST_F(GraphsTest, ResetViewUndoesZoomAndScroll)
     const QRectF plot = chart.chart()->plotArea();
     const QPoint from = chart.mapFromScene(plot.topLeft() + QPointF(20, 20));
     const QPoint to = chart.mapFromScene(plot.center());
-    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(at), chart.viewport()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(chart.viewport(), &e);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    dragOnChart(chart, Qt::LeftButton, from, to);
+    waitForZoomEnd(chart);
     const auto zoomed = ranges();
     EXPECT_NE(zoomed, automatic);
     EXPECT_LT(chart.LeftAxis->max() - chart.LeftAxis->min(), std::get<3>(automatic) - std::get<2>(automatic));
 
     // Right drag: scroll, the zoom kept.
-    send(QEvent::MouseButtonPress, to, Qt::RightButton, Qt::RightButton);
-    send(QEvent::MouseMove, to + QPoint(-40, 30), Qt::NoButton, Qt::RightButton);
-    send(QEvent::MouseButtonRelease, to + QPoint(-40, 30), Qt::RightButton, Qt::NoButton);
+    dragOnChart(chart, Qt::RightButton, to, to + QPoint(-40, 30));
     const auto scrolled = ranges();
     EXPECT_NE(scrolled, zoomed);
     EXPECT_NEAR(chart.LeftAxis->max() - chart.LeftAxis->min(), std::get<3>(zoomed) - std::get<2>(zoomed), 1e-6);
@@ -285,20 +291,14 @@ TEST_F(GraphsTest, AxesLabelWholeDaysAndWholePositionsOnce)
     }
 
     // A wide range: two months, positions 1 to 500. Then zoomed in, and scrolled.
-    const int wide = keyword("wide");
-    for (int day = 60; day >= 0; day -= 3)
-        addRanking(wide, own, 1 + day % 4, 1 + (day * 499) / 60, day);
-    graphs.ShowRankGraph(own, wide);
+    graphs.ShowRankGraph(own, wideKeyword());
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
-        const ChartAxisLabels labels = readAxisLabels(chart);
+        const ChartAxisLabels labels = expectWholeLabels(chart);
         EXPECT_GE(labels.dates.size(), 3u);
         EXPECT_LE(labels.dates.size(), 8u);
         EXPECT_GE(labels.positions.size(), 3u);
         EXPECT_LE(labels.positions.size(), 10u);
-        EXPECT_TRUE(allDistinct(labels.dates)) << ::testing::PrintToString(labels.dates);
-        EXPECT_TRUE(allDistinct(labels.positions)) << ::testing::PrintToString(labels.positions);
-        EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
         return labels;
     };
     EXPECT_TRUE(check("automatic").pointsOnFrame.empty());
@@ -401,6 +401,72 @@ TEST_F(GraphsTest, ZoomedAxesNameTheDayAndPositionShownAndCutNoLabel)
     const std::vector<std::string> misplaced = readAxisLabels(chart).misplaced;
     EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
     EXPECT_EQ(drawn.innerGridLines, 1 + 6); // one per label
+}
+
+// A left drag moves the axes smoothly to the dragged rectangle: the ranges pass through values
+// between the old and the new. On every frame of the way the labels are those of the range
+// then shown, in their places.
+TEST_F(GraphsTest, AZoomMovesTheAxesSmoothlyWithTheirLabelsInPlace)
+{
+    TfrmGraphs graphs(*dm);
+    graphs.ShowRankGraph(own, wideKeyword());
+    RankChartView& chart = *graphs.DBChart1;
+    QApplication::processEvents();
+    const auto span = [](const QValueAxis* axis) { return axis->max() - axis->min(); };
+    const qreal days = span(chart.BottomAxis), positions = span(chart.LeftAxis);
+
+    zoomOnChart(chart, 0.3, 0.2, 0.1, 0.05);
+    ASSERT_TRUE(chart.isZooming());
+    std::set<qreal> onTheWay;
+    while (chart.isZooming()) {
+        SCOPED_TRACE(::testing::Message() << "frame " << onTheWay.size());
+        onTheWay.insert(span(chart.BottomAxis));
+        expectWholeLabels(chart);
+        if (HasFailure())
+            break;
+        QTest::qWait(5);
+    }
+    const qreal zoomedDays = span(chart.BottomAxis);
+    EXPECT_NEAR(zoomedDays, days * 0.1, days * 0.01);
+    EXPECT_NEAR(span(chart.LeftAxis), positions * 0.05, positions * 0.01);
+    const auto between = std::count_if(onTheWay.begin(), onTheWay.end(),
+                                       [&](qreal s) { return s < days && s > zoomedDays; });
+    EXPECT_GE(between, 3) << "the axes jumped";
+    expectWholeLabels(chart);
+}
+
+// An impatient user on the graph window: zooms, each before the last one's movement ends,
+// scrolls, Reset View, refills for other keywords and window resizes, with events processed in
+// between. Nothing of the chart breaks (the sanitizer build reports any damage to memory), and
+// once the axes rest they are labelled as always.
+TEST_F(GraphsTest, QuickZoomsScrollsResetsRefillsAndResizesKeepTheChartWhole)
+{
+    TfrmGraphs graphs(*dm);
+    const int wide = wideKeyword();
+    graphs.ShowRankGraph(own, wide);
+    RankChartView& chart = *graphs.DBChart1;
+    QApplication::processEvents();
+    const int whileMoving = impatientZooms(chart, 48, [&](int round) {
+        switch (round % 8) {
+        case 2:
+            graphs.btnResetView->click();
+            break;
+        case 4:
+            graphs.resize(round % 16 == 4 ? QSize(520, 380) : QSize(900, 640));
+            break;
+        case 6:
+            graphs.ShowRankGraph(own, round % 16 == 6 ? keywordId : wide);
+            break;
+        }
+    });
+    // Every zoom but those right after a scroll, a reset or a reload (which end the movement)
+    // began while the axes still moved to the last one.
+    EXPECT_GE(whileMoving, 16);
+    waitForZoomEnd(chart);
+    EXPECT_FALSE(chart.isZooming());
+    expectWholeLabels(chart);
+    graphs.btnResetView->click();
+    expectWholeLabels(chart);
 }
 
 TEST_F(GraphsTest, CopyPutsTheChartOnTheClipboardAsAnImage)

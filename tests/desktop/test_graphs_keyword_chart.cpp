@@ -3,6 +3,7 @@
 // graph window exists.
 
 #include "ChartAxisLabels.h"
+#include "ChartInput.h"
 #include "DesktopTestSupport.h"
 #include "ScreenshotSupport.h"
 
@@ -227,13 +228,43 @@ TEST_F(KeywordChartTest, AxesLabelWholeDaysAndWholePositionsOnce)
         addRanking(charlie, own, 1, 1 + (day * 399) / 150, day);
     focus(alpha);
     focus(charlie);
-    const ChartAxisLabels labels = readAxisLabels(chart());
+    const ChartAxisLabels labels = expectWholeLabels(chart());
     EXPECT_GE(labels.dates.size(), 3u);
     EXPECT_GE(labels.positions.size(), 2u);
-    EXPECT_TRUE(allDistinct(labels.dates)) << ::testing::PrintToString(labels.dates);
-    EXPECT_TRUE(allDistinct(labels.positions)) << ::testing::PrintToString(labels.positions);
-    EXPECT_TRUE(labels.misplaced.empty()) << ::testing::PrintToString(labels.misplaced);
     EXPECT_TRUE(labels.pointsOnFrame.empty()) << ::testing::PrintToString(labels.pointsOnFrame);
+}
+
+// An impatient user on the page's chart: zooms, each before the last one's movement ends, mixed
+// with scrolls, row changes of the keyword list (each reloads the chart and resets its view)
+// and resizes of the main window, with events processed in between. Nothing of the chart breaks
+// (the sanitizer build reports any damage to memory), and at rest the axes are labelled as always.
+TEST_F(KeywordChartTest, QuickZoomsScrollsRowChangesAndResizesKeepTheChartWhole)
+{
+    for (int day = 90; day >= 1; day -= 3) {
+        addRanking(bravo, own, 1 + day % 4, 1 + (day * 299) / 90, day);
+        addRanking(charlie, own, 1 + day % 3, 100 - day, day);
+    }
+    attachGraphs();
+    focus(charlie);
+    QApplication::processEvents();
+    const int keywords[] = {bravo, alpha, charlie};
+    const int whileMoving = impatientZooms(chart(), 48, [&](int round) {
+        if (round % 4 == 3)
+            focus(keywords[(round / 4) % 3]);
+        if (round % 6 == 5)
+            window->resize(round % 12 == 5 ? QSize(700, 500) : QSize(1000, 720));
+    });
+    // Every zoom but those right after a scroll, a reset or a reload (which end the movement)
+    // began while the axes still moved to the last one.
+    EXPECT_GE(whileMoving, 16);
+    waitForZoomEnd(chart());
+    EXPECT_FALSE(chart().isZooming());
+    // Reloaded, the chart shows the keyword's whole range labelled as always.
+    focus(alpha);
+    focus(charlie);
+    const ChartAxisLabels labels = expectWholeLabels(chart());
+    EXPECT_GE(labels.dates.size(), 3u);
+    EXPECT_GE(labels.positions.size(), 2u);
 }
 
 } // namespace
