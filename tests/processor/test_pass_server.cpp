@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 using namespace quorist;
 using namespace quorist::processor;
@@ -40,21 +41,17 @@ public:
         if (!mkdtemp(tmpl))
             throw std::runtime_error("cannot create a temporary folder");
         m_dir = tmpl;
-        FILE* out = popen((script() + " start " + m_dir).c_str(), "r");
-        if (!out)
-            throw std::runtime_error("cannot run test-server");
-        char line[4096];
-        while (std::fgets(line, sizeof line, out)) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n')
-                text.pop_back();
+        std::string output;
+        const bool started = run("start " + m_dir, output);
+        std::istringstream lines(output);
+        for (std::string text; std::getline(lines, text);) {
             if (text.rfind("QUORIST_TEST_SERVER=", 0) == 0)
                 m_target = text.substr(text.find('=') + 1);
             else if (text.rfind("QUORIST_TEST_SERVER_PASSWORD=", 0) == 0)
                 m_password = text.substr(text.find('=') + 1);
         }
-        if (pclose(out) != 0 || m_target.empty())
-            throw std::runtime_error("test-server start failed in " + m_dir);
+        if (!started || m_target.empty())
+            throw std::runtime_error("test-server start failed in " + m_dir + ": " + output);
     }
     ~PrivateServer()
     {
@@ -65,8 +62,11 @@ public:
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
-    bool stop() { return std::system((script() + " stop " + m_dir).c_str()) == 0; }
-    bool restart() { return std::system((script() + " restart " + m_dir).c_str()) == 0; }
+    // What the script says goes into log(), not onto the test's stderr, which the tests read as
+    // the program's own (a server slow to end under load is killed, and the script says so).
+    bool stop() { return run("stop " + m_dir, m_log); }
+    bool restart() { return run("restart " + m_dir, m_log); }
+    const std::string& log() const { return m_log; }
 
     // "host/port:path" of the server's database, and SYSDBA's password.
     const std::string& target() const { return m_target; }
@@ -75,7 +75,20 @@ public:
 private:
     static std::string script() { return std::string(QUORIST_SOURCE_DIR) + "/database/test-server"; }
 
-    std::string m_dir, m_target, m_password;
+    // Runs the script with `arguments`, appending its standard output and error to `output`.
+    static bool run(const std::string& arguments, std::string& output)
+    {
+        FILE* out = popen((script() + " " + arguments + " 2>&1").c_str(), "r");
+        if (!out)
+            throw std::runtime_error("cannot run test-server");
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+            output.append(buffer, n);
+        return pclose(out) == 0;
+    }
+
+    std::string m_dir, m_target, m_password, m_log;
 };
 
 // Fixed tick, no real sleeps; `onSleep` sees each sleep of the hourly wait (on the worker).
@@ -209,8 +222,8 @@ TEST_F(PassServer, TheNextPassReconnectsAfterTheServerDroppedTheConnection)
     const std::string errors = testing::internal::GetCapturedStderr();
 
     ASSERT_TRUE(stop.done);
-    ASSERT_FALSE(stop.failed);
-    ASSERT_FALSE(restartFailed);
+    ASSERT_FALSE(stop.failed) << server.log();
+    ASSERT_FALSE(restartFailed) << server.log();
     EXPECT_EQ(sleeps, UpdateThread::HourlyWaitSeconds);
     EXPECT_EQ(rc, 0) << "the last pass must succeed: " << errors;
     // The first pass's failure, and only that, is reported.
@@ -250,7 +263,7 @@ TEST_F(PassServer, AOnePassRunThatLosesItsDatabaseDuringThePassEndsWithTheReport
     const std::string errors = testing::internal::GetCapturedStderr();
 
     ASSERT_TRUE(stop.done);
-    ASSERT_FALSE(stop.failed);
+    ASSERT_FALSE(stop.failed) << server.log();
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(errors.rfind("Quorist AutoProc: the pass on the database \"" + server.target() + "\" failed: ", 0), 0u)
