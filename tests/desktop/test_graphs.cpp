@@ -534,7 +534,7 @@ TEST_F(GraphsScreenshot, Screenshot)
     graphs.ShowRankGraph(inn, lake);
     graphs.raise();
     QApplication::processEvents();
-    QThread::msleep(1200); // let the axis animation settle
+    QThread::msleep(1200); // let the window be drawn on the display
     QApplication::processEvents();
     ASSERT_TRUE(saveWindowPicture(graphs, file));
 }
