@@ -18,9 +18,11 @@ constexpr int pullOutDistance = 10;
 // Space kept around the filter button inside its section.
 constexpr int buttonMargin = 1;
 
-int filterButtonWidth(int sectionWidth)
+// The strip at the right edge of a section that holds its filter button, margin included.
+QRect filterStrip(const QRect& section)
 {
-    return qMin(10, sectionWidth / 2);
+    const int width = qMin(10, section.width() / 2) + 2 * buttonMargin;
+    return QRect(section.right() + 1 - width, section.top(), width, section.height());
 }
 } // namespace
 
@@ -55,18 +57,16 @@ QRect GridHeaderView::filterButtonRect(int logical) const
 {
     if (!m_filterButtons || logical < 0 || isSectionHidden(logical))
         return {};
-    const int x = sectionViewportPosition(logical);
-    const int w = sectionSize(logical);
-    const int bw = filterButtonWidth(w);
-    return QRect(x + w - bw - buttonMargin, buttonMargin, bw, height() - 2 * buttonMargin);
+    const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    return filterStrip(section).adjusted(buttonMargin, buttonMargin, -buttonMargin, -buttonMargin);
 }
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
     // The caption and the sort mark keep out of the filter button, which is drawn as a small
     // section of its own at the right edge.
-    const int stripWidth = m_filterButtons ? filterButtonWidth(rect.width()) + 2 * buttonMargin : 0;
-    const QRect caption = rect.adjusted(0, 0, -stripWidth, 0);
+    const QRect strip = m_filterButtons ? filterStrip(rect) : QRect();
+    const QRect caption = rect.adjusted(0, 0, -strip.width(), 0);
     // The style's header drawing leaves a painter that had no clip clipped to nothing, so
     // nothing drawn after it would show: the painter's state is kept around it.
     painter->save();
@@ -78,12 +78,12 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->save();
     QStyleOptionHeader button;
     initStyleOption(&button);
-    button.rect = QRect(caption.right() + 1, rect.top(), stripWidth, rect.height());
+    button.rect = strip;
     style()->drawControl(QStyle::CE_HeaderSection, &button, painter, this);
 
     QStyleOption arrow;
     arrow.initFrom(this);
-    const int size = qMin(stripWidth - 2 * buttonMargin, 9);
+    const int size = qMin(strip.width() - 2 * buttonMargin, 9);
     arrow.rect = QRect(0, 0, size, size);
     arrow.rect.moveCenter(button.rect.center());
     const bool active = logical < static_cast<int>(m_filterActive.size()) && m_filterActive[logical];
