@@ -3,6 +3,8 @@
 #include "shared/IniFile.h"
 #include "shared/Settings.h"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace quorist::processor {
@@ -67,6 +69,15 @@ bool TdmMain::ConnectDatabase()
 void TdmMain::DisconnectDatabase()
 {
     dbMain.setConnected(false);
+}
+
+bool TdmMain::DatabaseFileMissing() const
+{
+    const std::string target = dbMain.connectionString();
+    if (target.empty() || target[0] != '/')
+        return false; // a server's database: only the server can tell
+    std::error_code ec;
+    return !std::filesystem::exists(target, ec) && !ec;
 }
 
 bool TdmMain::OpenQuery(const std::string& sql, db::Query* query)

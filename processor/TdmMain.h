@@ -28,6 +28,9 @@ public:
 
     bool ConnectDatabase();
     void DisconnectDatabase();
+    // True when the database is a local file (opened by the embedded engine) that does not
+    // exist, so a connection could only fail.
+    bool DatabaseFileMissing() const;
     // Runs a select on `query` (qryWork when null); true when at least one row came back.
     // The query stays open on its first row. Errors raise db::Error.
     bool OpenQuery(const std::string& sql, db::Query* query = nullptr);

@@ -85,15 +85,22 @@ void UpdateThread::Execute()
             if (!ProcessingEnabled)
                 break;
 
+            // A resident processor started before its database was made (at login, for
+            // instance) waits for the file quietly instead of failing a pass every hour.
+            const bool waitForDatabase = !ServerMode && !RunOnce && m_form.dataModule().DatabaseFileMissing();
+
             // A failed pass counts as a pass: it is reported and the loop goes on.
-            bool passFailed = true;
-            try {
-                m_form.btnStartClick(nullptr);
-                passFailed = false;
-            } catch (const std::exception& e) {
-                ReportFailedPass(m_form, e.what());
-            } catch (...) {
-                ReportFailedPass(m_form, nullptr);
+            bool passFailed = false;
+            if (!waitForDatabase) {
+                passFailed = true;
+                try {
+                    m_form.btnStartClick(nullptr);
+                    passFailed = false;
+                } catch (const std::exception& e) {
+                    ReportFailedPass(m_form, e.what());
+                } catch (...) {
+                    ReportFailedPass(m_form, nullptr);
+                }
             }
 
             if (ServerMode || RunOnce) {

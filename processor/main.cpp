@@ -1,6 +1,7 @@
 // wardbatch: the background rank processor. No window; a worker thread makes the passes while
 // the main thread runs the event loop, which also serves the request watchdog.
 
+#include "processor/ResidentLock.h"
 #include "processor/TdmMain.h"
 #include "processor/TfrmMain.h"
 #include "shared/CloseSignals.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Quorist AutoProc"));
 
     int exitCode = 0;
+    // Held by a resident program until it exits, so that a second resident on the same
+    // database (a second login, a start by hand) ends at once instead of doubling the work.
+    std::optional<ResidentLock> residentLock;
     // SIGTERM, SIGINT and SIGHUP (logoff, shutdown, Ctrl+C) are the request to close. Installed
     // before anything connects, so the database client library keeps them as they are.
     std::unique_ptr<CloseSignals> closeSignals;
@@ -46,10 +51,19 @@ int main(int argc, char* argv[])
 
         const std::vector<std::string> args(argv, argv + argc);
         dmMain = new TdmMain(args, IniFile());
-        frmMain = new TfrmMain(*dmMain);
-
-        // 1 when a one-pass run's pass failed.
-        exitCode = QCoreApplication::exec();
+        const bool resident = !ServerMode && !RunOnce;
+        if (resident)
+            residentLock.emplace(dmMain->dbMain.connectionString(), ResidentLock::DefaultFolder());
+        if (resident && !residentLock->held()) {
+            const std::string message = "a resident wardbatch already runs for the database \""
+                + dmMain->dbMain.connectionString() + "\"; this one ends";
+            showStartupError(message.c_str());
+            exitCode = 1;
+        } else {
+            frmMain = new TfrmMain(*dmMain);
+            // 1 when a one-pass run's pass failed.
+            exitCode = QCoreApplication::exec();
+        }
     } catch (const std::exception& e) {
         showStartupError(e.what());
     } catch (...) {

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 using namespace quorist;
@@ -327,6 +329,44 @@ TEST_F(Pass, ResidentModeWaitsAnHourBetweenPassesAndRereadsThePreferences)
         EXPECT_EQ(engines.engine(1).requestCount(), static_cast<std::size_t>(c.passes));
         EXPECT_EQ(fake.sleeps, c.waitedSeconds);
     }
+}
+
+TEST_F(Pass, AResidentWaitsQuietlyForItsDatabaseFileAndPassesOnceItIsThere)
+{
+    // The database is made elsewhere and moved into place during the first hour's wait.
+    const std::string later = home.dir() + "/later/quorist.gdb";
+    const std::string made = home.dir() + "/made.gdb";
+    TempDatabase::createFile(made);
+    {
+        db::Connection connection;
+        connection.setPath(made);
+        connection.setUsername("SYSDBA");
+        connection.connect();
+        db::Query insert(connection);
+        insert.setSql("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+        insert.execSql();
+        connection.disconnect();
+    }
+    engines.setInventory("shoes", 10);
+    home.writeSettings(engines.settings(later));
+
+    FakeClock fake;
+    fake.onSleep = [&](int n) {
+        if (n == 10) {
+            std::filesystem::create_directories(home.dir() + "/later");
+            std::filesystem::rename(made, later);
+        }
+        if (n == UpdateThread::HourlyWaitSeconds + 5)
+            frmMain->FormCloseQuery();
+    };
+    testing::internal::CaptureStderr();
+    const int rc = runProgram({}, fake.clock());
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(output, "") << "nothing reported while the file was missing";
+    EXPECT_EQ(connectPauses, 0) << "no connection tried while the file was missing";
+    EXPECT_EQ(fake.sleeps, UpdateThread::HourlyWaitSeconds + 5);
+    EXPECT_EQ(engines.engine(1).requestCount(), 1u) << "the pass after the first hour";
 }
 
 TEST_F(Pass, CloseRequestDuringTheWaitEndsItAtTheNextSecond)

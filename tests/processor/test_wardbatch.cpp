@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -319,6 +320,92 @@ TEST_F(Wardbatch, CloseSignalDuringAPassLetsThePassComplete)
     EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking from keywordrankings"),
               (std::vector<std::string>{"10,1,4,1"}));
     EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,0,today"}));
+}
+
+// --- One resident per database
+
+class WardbatchResident : public Wardbatch {
+protected:
+    void SetUp() override
+    {
+        // A keyword without an active site stays due, so every pass asks for it once.
+        db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+        engines.setInventory("shoes", 10);
+        writeSettings();
+    }
+
+    std::unique_ptr<WardbatchProcess> startNamed(const std::vector<std::string>& arguments, const std::string& name)
+    {
+        return std::make_unique<WardbatchProcess>(arguments, home.dir() + "/" + name + ".out");
+    }
+
+    // A resident that has made its first pass and waits for the next hour.
+    std::unique_ptr<WardbatchProcess> startWaitingResident(const std::string& name)
+    {
+        const std::size_t asked = engines.inventory().requestCount();
+        auto process = startNamed({}, name);
+        EXPECT_TRUE(engines.inventory().waitForRequests(asked + 1, 20000)) << process->output();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(process->waitFor(0ms)) << "the resident program ended by itself: " << process->output();
+        return process;
+    }
+};
+
+TEST_F(WardbatchResident, ASecondResidentOnTheSameDatabaseEndsAtOnceAndOnePassRunsStillWork)
+{
+    auto first = startWaitingResident("first");
+    ASSERT_EQ(engines.engine(1).requestCount(), 1u);
+
+    // The same database named as the first found it, and spelled another way.
+    const std::string folder = std::filesystem::path(db.dir()).filename().string();
+    const std::string respelled = db.dir() + "/../" + folder + "/./" + std::filesystem::path(db.path()).filename().string();
+    const struct {
+        const char* what;
+        std::string database;
+    } cases[] = {{"the same path", db.path()}, {"the same file spelled another way", respelled}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.writeSettings(engines.settings(c.database));
+        auto second = startNamed({}, "second" + std::to_string(n++));
+        ASSERT_TRUE(second->waitFor(10s)) << "a second resident went on running";
+        EXPECT_LT(second->runTime(), 5s);
+        EXPECT_TRUE(second->exitedNormally());
+        EXPECT_EQ(second->exitCode(), 1);
+        const std::string output = second->output();
+        EXPECT_EQ(output.rfind("Quorist AutoProc: a resident wardbatch already runs for the database \"", 0), 0u) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+        EXPECT_EQ(engines.engine(1).requestCount(), 1u) << "the second resident asked nothing";
+    }
+
+    // One-pass runs go on beside the resident.
+    run({"2"});
+    EXPECT_EQ(engines.engine(1).requestCount(), 2u);
+    EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,29,null"}));
+
+    // The first resident is still there, waiting, and ends as usual.
+    ASSERT_FALSE(first->waitFor(0ms)) << first->output();
+    first->signal(SIGTERM);
+    ASSERT_TRUE(first->waitFor(5s));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(first->output(), "");
+}
+
+TEST_F(WardbatchResident, TheGuardIsFreeAgainOnceItsHolderIsKilledOrHasEnded)
+{
+    for (const int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        auto holder = startWaitingResident("holder" + std::to_string(sig));
+        holder->signal(sig);
+        ASSERT_TRUE(holder->waitFor(5s));
+    }
+    // Each holder found the guard free and made its pass; so does the next, which holds it now.
+    EXPECT_EQ(engines.engine(1).requestCount(), 2u);
+    auto next = startWaitingResident("next");
+    EXPECT_EQ(engines.engine(1).requestCount(), 3u);
+    auto refused = startNamed({}, "refused");
+    ASSERT_TRUE(refused->waitFor(10s));
+    EXPECT_EQ(refused->exitCode(), 1);
 }
 
 TEST(WardbatchFailure, APassWithoutItsDatabaseEndsWithOneLineOnStderrAndExitCodeOne)
