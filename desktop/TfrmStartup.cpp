@@ -60,6 +60,8 @@ QVBoxLayout* pageLayout(QWidget* page)
 
 const QString TfrmStartup::NoDomainMessage = QStringLiteral(
     "\"%1\" is not a web site address. Enter your primary web site as its domain name, such as www.yourdomain.com.");
+const QString TfrmStartup::SiteNotStoredMessage = QStringLiteral(
+    "\"%1\" could not be stored as your web site. A web site's domain has at most 100 characters: enter your primary web site as its domain name, such as www.yourdomain.com.");
 
 TfrmStartup::TfrmStartup(TdmMain& dm, QWidget* owner)
     : QDialog(owner)
@@ -210,21 +212,30 @@ void TfrmStartup::keyPressEvent(QKeyEvent* event)
 
 void TfrmStartup::btnCloseClick()
 {
-    // A typed site that gives no domain would be stored as an empty site that never ranks:
-    // the user corrects it on the site page, and nothing is stored or started meanwhile.
+    // A typed site that gives no domain would be stored as a site that never ranks, and one
+    // whose domain cannot be stored would leave the sites table empty: either way the user
+    // corrects it on the site page, and nothing is stored or started meanwhile.
     const std::string site = Trim(edMainWebSite->text().toStdString());
-    const std::string domain = PrimaryDomain(site);
-    if (!site.empty() && domain.empty()) {
-        widgets::Dialogs::instance().message(NoDomainMessage.arg(QString::fromStdString(site)));
+    const auto sendBackToSitePage = [&](const QString& message) {
+        widgets::Dialogs::instance().message(message.arg(QString::fromStdString(site)));
         dxPageControl1->setCurrentWidget(tabSiteSetup);
         edMainWebSite->selectAll();
+    };
+    const std::string domain = PrimaryDomain(site);
+    if (!site.empty() && domain.empty()) {
+        sendBackToSitePage(NoDomainMessage);
         return;
     }
 
-    // A failed insert is not reported; the others and the start of wardbatch still happen.
-    if (!site.empty())
-        m_dm.ExecQuery("insert into sites(clientid,sitetype,site) values (0,'Main Site','" + EscapeQuotes(domain) + "')");
+    // The site goes first: when it is refused (too long for its column, or any other failure)
+    // no keyword is stored either, so Finish can be pressed again without storing them twice.
+    if (!site.empty() &&
+        !m_dm.ExecQuery("insert into sites(clientid,sitetype,site) values (0,'Main Site','" + EscapeQuotes(domain) + "')")) {
+        sendBackToSitePage(SiteNotStoredMessage);
+        return;
+    }
 
+    // A failed keyword insert is not reported; the others and the start of wardbatch still happen.
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = memoKeywords->toPlainText().split(lineBreak);
     for (const QString& line : lines) {

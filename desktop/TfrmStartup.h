@@ -23,6 +23,9 @@ public:
 
     // Shown on Finish when the typed site (for %1) gives no domain to store.
     static const QString NoDomainMessage;
+    // Shown on Finish when the typed site's (for %1) domain could not be stored, such as
+    // one longer than its column.
+    static const QString SiteNotStoredMessage;
 
     QLabel* Image1 = nullptr;
     QStackedWidget* dxPageControl1 = nullptr;

@@ -230,7 +230,17 @@ std::string PrimaryDomain(const std::string& text)
     std::string::size_type end = text.find_first_of("\\/?", begin);
     if (end == std::string::npos)
         end = text.size();
-    const std::string host = text.substr(begin, end - begin);
+    std::string host = text.substr(begin, end - begin);
+    // Result hosts never carry a user name, a port or the root's trailing dot, and a site is
+    // matched by the host's ending: none of them may stay in the domain.
+    const auto at = host.rfind('@');
+    if (at != std::string::npos)
+        host.erase(0, at + 1);
+    const auto colon = host.find(':');
+    if (colon != std::string::npos)
+        host.erase(colon);
+    while (!host.empty() && host.back() == '.')
+        host.pop_back();
 
     const auto last = host.rfind('.');
     if (last == std::string::npos)

@@ -26,7 +26,9 @@ std::string UrlEncode(const std::string& text);
 
 // Primary domain of a URL or host: the last two labels, or the last three when the
 // top-level label has two characters; the whole host when it has fewer labels; empty
-// when it has no dot. Only a leading "http://" or "https://" (any case) is taken off.
+// when it has no dot. Only a leading "http://" or "https://" (any case) is taken off; the
+// host ends at the first "\", "/" or "?", and within it a user part up to the last "@", a
+// port from the first ":" and any trailing dots are dropped before the labels are counted.
 std::string PrimaryDomain(const std::string& text);
 
 // Text taken from a page made valid UTF-8, as the database and the windows need it: every

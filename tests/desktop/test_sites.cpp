@@ -165,6 +165,9 @@ TEST_F(SitesTest, TypedDomainsArePostedAsTypedAndCheckedAfterEveryPost)
         {"http://example.com", true},
         {"https://www.example.com/", true}, // an address still warns though its domain is found
         {"O'Brien.com", false},          // an apostrophe is stored as typed
+        {"example.com:8080", true},      // a port, a user part or a trailing dot is not part of the domain
+        {"user@example.com", true},
+        {"example.com.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

@@ -174,7 +174,8 @@ TEST_F(WizardTest, TypedSitesAreStoredAsTheirDomainOrSentBackToTheSitePage)
     using Kind = widgets::ScriptedDialogs::Kind;
     struct Case {
         QString typed;
-        std::string stored; // empty: no domain, the message and no row
+        std::string stored; // empty: refused with the message below and no row
+        QString refusal = TfrmStartup::NoDomainMessage;
     };
     const std::vector<Case> cases = {
         {"https://www.mysite.com/", "mysite.com"},
@@ -187,6 +188,13 @@ TEST_F(WizardTest, TypedSitesAreStoredAsTheirDomainOrSentBackToTheSitePage)
         {"https://mysite/", ""},
         {"ftp://x", ""},
         {"ftp://www.mysite.com/", ""},
+        // Kept as typed, none of these could ever match a result host.
+        {"www.site.com.", "site.com"},
+        {"user@site.com", "site.com"},
+        {"https://www.site.com:8080/x", "site.com"},
+        // The site column holds 100 characters: a longer domain is refused, not lost.
+        {"www." + QString(96, 'a') + ".com", std::string(96, 'a') + ".com"},
+        {"www." + QString(97, 'a') + ".com", "", TfrmStartup::SiteNotStoredMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -213,12 +221,12 @@ TEST_F(WizardTest, TypedSitesAreStoredAsTheirDomainOrSentBackToTheSitePage)
             continue;
         }
         // Told plainly, back on the site page to correct it; nothing stored or started.
-        EXPECT_EQ(dialogs.texts(Kind::Message),
-                  std::vector<QString>{TfrmStartup::NoDomainMessage.arg(c.typed.trimmed())});
+        EXPECT_EQ(dialogs.texts(Kind::Message), std::vector<QString>{c.refusal.arg(c.typed.trimmed())});
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->result(), 0);
         EXPECT_EQ(w->dxPageControl1->currentWidget(), w->tabSiteSetup);
         EXPECT_EQ(w->focusWidget(), w->edMainWebSite);
+        EXPECT_EQ(w->edMainWebSite->selectedText(), c.typed);
         EXPECT_EQ(count("select count(*) from sites"), 0);
         EXPECT_EQ(count("select count(*) from keywords"), 0);
         EXPECT_TRUE(started.empty());
@@ -258,14 +266,15 @@ TEST_F(WizardTest, FinishWithBothBoxesEmptyInsertsNothingAndStillStartsWardbatch
     EXPECT_EQ(started.size(), 1u);
 }
 
-TEST_F(WizardTest, AFailedInsertIsNotReportedAndTheOthersGoOn)
+TEST_F(WizardTest, AFailedKeywordInsertIsNotReportedAndTheOthersGoOn)
 {
     auto w = makeWizard();
-    w->edMainWebSite->setText(QString(120, 'a') + ".com"); // longer than the column
-    w->memoKeywords->setPlainText(QString(101, 'k') + "\nshort");
+    w->edMainWebSite->setText("example.com");
+    w->memoKeywords->setPlainText(QString(101, 'k') + "\nshort"); // longer than the column
     goToFinal(*w);
     w->btnCloseClick();
-    EXPECT_EQ(count("select count(*) from sites"), 0);
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(count("select count(*) from sites where site='example.com'"), 1);
     EXPECT_EQ(storedKeywords(), std::vector<std::string>{"short"});
     EXPECT_TRUE(dialogs.asked().empty());
     EXPECT_EQ(started.size(), 1u);

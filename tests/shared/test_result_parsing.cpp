@@ -145,7 +145,7 @@ TEST_P(ResultParsingTest, FixturePage)
     const DomainList expected{
         {"cheapflights.com", 1}, {"Example.COM", 2}, {"example.com", 3},
         {"example.com.au", 4},   {"myexample.com", 5}, {"example.co.uk", 6},
-        {"", 7},                 {"", 8},             {"example.com:80", 9},
+        {"", 7},                 {"", 8},             {"example.com", 9}, // www.example.com:80 without its port
     };
     EXPECT_EQ(domainsOf(engine, text), expected);
 }

@@ -136,8 +136,19 @@ TEST(PrimaryDomain, TakesTwoOrThreeLabels)
         {"HTTPS://shop.example.co.uk?x=1", "example.co.uk"},
         {"https://localhost/", ""},
         {"ftp://www.example.com/", ""}, // any other scheme: the host is cut at its first slash
-        {"example.co.uk:8080", "co.uk:8080"},
-        {"www.example.com.", "com."},
+        // A port, a user part and the root's trailing dot never stay in the domain.
+        {"example.co.uk:8080", "example.co.uk"},
+        {"https://www.example.com:8080/x", "example.com"},
+        {"www.example.com:", "example.com"},
+        {"user@example.com", "example.com"},
+        {"http://user:secret@shop.example.com:81/", "example.com"},
+        {"www.example.com.", "example.com"},
+        {"shop.example.co.uk.:443", "example.co.uk"},
+        {"example.com..", "example.com"},
+        {"Shop.Example.COM.", "Example.COM"},
+        {"user@localhost:8080", ""},
+        {"example.com@localhost", ""}, // the host is what follows the "@"
+        {".", ""},
         {"Shop.EXAMPLE.com\\path", "EXAMPLE.com"},
         {"www.example.com?q=a.b.c", "example.com"},
     };
