@@ -24,6 +24,43 @@ QRect filterStrip(const QRect& section)
     const int width = qMin(10, section.width() / 2) + 2 * buttonMargin;
     return QRect(section.right() + 1 - width, section.top(), width, section.height());
 }
+
+// Where the style puts the caption of a section drawn as `option`. Beside a filter button a
+// caption too wide for the style's padding may use up to half of it, on the right first, so
+// that the short captions of narrow columns stay whole.
+QRect captionTextRect(const QStyle* style, const QStyleOptionHeader& option, bool besideButton,
+                      const QWidget* widget)
+{
+    QRect text = style->subElementRect(QStyle::SE_HeaderLabel, &option, widget);
+    if (!besideButton)
+        return text;
+    int missing = option.fontMetrics.horizontalAdvance(option.text) - text.width();
+    if (missing > 0) {
+        const int right = qMin(missing, (option.rect.right() - text.right()) / 2);
+        text.setRight(text.right() + right);
+        missing -= right;
+    }
+    if (missing > 0)
+        text.setLeft(text.left() - qMin(missing, (text.left() - option.rect.left()) / 2));
+    return text;
+}
+
+// The sort mark: a small triangle centred at the top of the caption area, pointing up for
+// ascending order and down for descending. It sits in the room the caption leaves above
+// itself, 7 px wide and 4 high where there is room for that, 5 by 3 in a header of one line.
+void paintSortMark(QPainter* painter, const QStyleOptionHeader& option, const QRect& text, Qt::SortOrder order)
+{
+    const QRect& area = option.rect;
+    const QRect block = option.fontMetrics.boundingRect(text, int(option.textAlignment), option.text);
+    const int room = block.top() - area.top();
+    const int height = room >= 6 ? 4 : 3;
+    const int top = area.top() + qBound(0, room - height - 1, 2);
+    const int centre = area.left() + area.width() / 2;
+    for (int row = 0; row < height; ++row) {
+        const int half = order == Qt::AscendingOrder ? row : height - 1 - row;
+        painter->fillRect(centre - half, top + row, 2 * half + 1, 1, option.palette.color(QPalette::ButtonText));
+    }
+}
 } // namespace
 
 GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
@@ -63,14 +100,29 @@ QRect GridHeaderView::filterButtonRect(int logical) const
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const
 {
+    if (!rect.isValid())
+        return;
     // The caption and the sort mark keep out of the filter button, which is drawn as a small
     // section of its own at the right edge.
     const QRect strip = m_filterButtons ? filterStrip(rect) : QRect();
     const QRect caption = rect.adjusted(0, 0, -strip.width(), 0);
-    // The style's header drawing leaves a painter that had no clip clipped to nothing, so
-    // nothing drawn after it would show: the painter's state is kept around it.
+
+    // The section and its caption as the style draws a header section, but without the style's
+    // sort indicator, which would take its width from the caption; the sort mark goes above it.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logical);
+    option.rect = caption;
+    option.sortIndicator = QStyleOptionHeader::None;
     painter->save();
-    QHeaderView::paintSection(painter, caption, logical);
+    painter->setClipRect(caption, Qt::IntersectClip);
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    const QRect text = captionTextRect(style(), option, m_filterButtons, this);
+    QStyleOptionHeaderV2 label = option;
+    label.rect = text;
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (isSortIndicatorShown() && sortIndicatorSection() == logical)
+        paintSortMark(painter, option, text, sortIndicatorOrder());
     painter->restore();
     if (!m_filterButtons)
         return;

@@ -2,6 +2,7 @@
 // and copying, focus reports, the cell colour hook, incremental search, bands and layouts.
 
 #include "WidgetTestApp.h"
+#include "desktop/FormStream.h"
 #include "widgets/BandHeader.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridHeaderView.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -24,6 +26,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -311,7 +315,13 @@ struct Mark {
     std::vector<int> rows;
     int pixels = 0;
     int blue = 0;
+    QRect box; // around all of them
 };
+
+bool dark(const QImage& picture, int x, int y)
+{
+    return qGray(picture.pixel(x, y)) < 170;
+}
 
 Mark markIn(const QImage& picture, const QRect& r)
 {
@@ -319,11 +329,11 @@ Mark markIn(const QImage& picture, const QRect& r)
     for (int y = r.top(); y <= r.bottom(); ++y) {
         int n = 0;
         for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = picture.pixel(x, y);
-            if (qGray(p) >= 170)
+            if (!dark(picture, x, y))
                 continue;
             ++n;
-            if (qBlue(p) > qRed(p) + 80)
+            m.box |= QRect(x, y, 1, 1);
+            if (qBlue(picture.pixel(x, y)) > qRed(picture.pixel(x, y)) + 80)
                 ++m.blue;
         }
         if (n > 0)
@@ -355,6 +365,136 @@ TEST_F(GridTest, EveryFilterableColumnShowsADropDownArrowThatTurnsBlueWhileItsFi
             ASSERT_GE(m.rows.size(), 3u);
             EXPECT_GT(m.rows.front(), m.rows.back());
             EXPECT_EQ(m.blue > m.pixels / 2, c == Engine) << m.blue << " of " << m.pixels;
+        }
+    }
+}
+
+// The dark pixels of r as text, a line per pixel row, for failure messages.
+std::string inkArt(const QImage& picture, const QRect& r)
+{
+    std::string art;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            art += picture.rect().contains(x, y) && dark(picture, x, y) ? '#' : '.';
+        art += '\n';
+    }
+    return art;
+}
+
+// How far the dark pixels of r in `before` moved sideways in `after` (at most `reach` pixels),
+// all of them and nothing else; none when no such shift exists.
+std::optional<int> sameInkShifted(const QImage& before, const QImage& after, const QRect& r, int reach)
+{
+    for (int dx = -reach; dx <= reach; ++dx) {
+        if (!after.rect().contains(r.translated(dx, 0)))
+            continue;
+        bool same = true;
+        for (int y = r.top(); y <= r.bottom() && same; ++y)
+            for (int x = r.left(); x <= r.right() && same; ++x)
+                same = dark(before, x, y) == dark(after, x + dx, y);
+        if (same)
+            return dx;
+    }
+    return std::nullopt;
+}
+
+// The Rank History grid as the main window's definition lays it out.
+GridDefinition mainWindowRankHistoryGrid()
+{
+    using namespace quorist::desktop;
+    QFile file(FormResourcePath(QStringLiteral("TfrmMain")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 at = FindGridDefinition(QStringLiteral("TdxDBGrid"), QStringLiteral("dxDBGrid2"), file);
+    if (at < 0)
+        return {};
+    file.seek(at);
+    return ReadGridDefinition(file).definition;
+}
+
+TEST_F(GridTest, AtTheRankHistoryWidthsCaptionsStayWholeWhenSortedOrFilteredAndTheSortMarkSitsAboveThem)
+{
+    auto* h = qobject_cast<GridHeaderView*>(header());
+    ASSERT_NE(h, nullptr);
+    struct Layout {
+        const char* name;
+        GridDefinition definition;
+    };
+    // The main window's grid has a header of three lines (for Clicks); one line leaves the
+    // sort mark the least room.
+    const Layout layouts[] = {{"main window's grid", mainWindowRankHistoryGrid()}, {"one line", rankDefinition()}};
+    struct State {
+        const char* name;
+        bool sorted;
+        Qt::SortOrder order;
+        bool filtered;
+    };
+    const State states[] = {{"sorted", true, Qt::AscendingOrder, false},
+                            {"filtered", false, Qt::AscendingOrder, true},
+                            {"sorted down and filtered", true, Qt::DescendingOrder, true}};
+    const int widths[] = {45, 45, 62, 122, 62, 63, 96, 65, 57};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ASSERT_GE(layout.definition.columns.size(), std::size_t(Selected));
+        grid.setDefinition(layout.definition);
+        QApplication::processEvents();
+        for (const QString& key : QStyleFactory::keys()) {
+            SCOPED_TRACE(key.toStdString());
+            std::unique_ptr<QStyle> style(QStyleFactory::create(key));
+            h->setStyle(style.get());
+            // Each caption as drawn with its section to itself: neither sorted nor a button.
+            grid.sortBy(-1);
+            grid.clearFilters();
+            h->setFilterButtons(false);
+            const QImage plain = h->viewport()->grab().toImage();
+            h->setFilterButtons(true);
+            for (int c = Now; c < Selected; ++c) {
+                const QString caption = header()->model()->headerData(c, Qt::Horizontal).toString();
+                SCOPED_TRACE(caption.toStdString());
+                ASSERT_EQ(h->sectionSize(c), widths[c]);
+                const QRect section(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->height());
+                const QRect text = markIn(plain, section.adjusted(2, 2, -3, -3)).box; // clear of the frame
+                ASSERT_GE(text.width(), QFontMetrics(h->font()).horizontalAdvance(caption) - 2)
+                    << inkArt(plain, section);
+                for (const State& s : states) {
+                    SCOPED_TRACE(s.name);
+                    grid.sortBy(s.sorted ? c : -1, s.order);
+                    grid.clearFilters();
+                    if (s.filtered)
+                        grid.setFilter(c, grid.filterValues(c).value(1));
+                    const QImage picture = h->viewport()->grab().toImage();
+                    const QRect button = h->filterButtonRect(c);
+                    const QRect inButton = button.adjusted(2, 2, -2, -2);
+                    EXPECT_EQ(markIn(picture, inButton).blue > 0, s.filtered);
+
+                    // The same glyphs, whole, with nothing drawn over them (a caption short
+                    // of room may move a little towards the edges).
+                    EXPECT_TRUE(sameInkShifted(plain, picture, text, 3))
+                        << "with the section to itself:\n" << inkArt(plain, section) << "now:\n"
+                        << inkArt(picture, section);
+
+                    // Above the caption, left of the button and clear of the frames: the sort
+                    // mark alone, a small triangle centred over the caption's part of the
+                    // section, pointing up for ascending order and down for descending, and
+                    // wholly above the filter arrow.
+                    const Mark mark = markIn(picture, QRect(QPoint(section.left() + 2, 0),
+                                                            QPoint(button.left() - 4, text.top() - 1)));
+                    if (!s.sorted) {
+                        EXPECT_EQ(mark.pixels, 0) << inkArt(picture, section);
+                        continue;
+                    }
+                    ASSERT_GE(mark.rows.size(), 3u) << inkArt(picture, section);
+                    EXPECT_LE(mark.box.width(), 9);
+                    EXPECT_NEAR(mark.box.center().x(), (section.left() + button.left() - 2) / 2, 1);
+                    for (std::size_t r = 1; r < mark.rows.size(); ++r)
+                        EXPECT_EQ(mark.rows[r] > mark.rows[r - 1], s.order == Qt::AscendingOrder)
+                            << inkArt(picture, section);
+                    const Mark arrow = markIn(picture, inButton);
+                    ASSERT_GE(arrow.rows.size(), 3u);
+                    EXPECT_LT(mark.box.bottom(), arrow.box.top());
+                }
+            }
+            h->setStyle(nullptr);
         }
     }
 }
