@@ -25,14 +25,9 @@ std::runtime_error LockError(const std::string& file, int error)
     return std::runtime_error("cannot lock " + file + ": " + std::strerror(error));
 }
 
-} // namespace
-
-std::string ResidentLock::DefaultFolder()
-{
-    return db::dataDirectory();
-}
-
-std::string ResidentLock::FileName(const std::string& database)
+// The lock file's name for a database. A local path counts by its absolute, normalised form,
+// so two spellings of one file share one lock.
+std::string LockFileName(const std::string& database)
 {
     std::string key = database;
     if (!key.empty() && key[0] == '/') {
@@ -51,17 +46,24 @@ std::string ResidentLock::FileName(const std::string& database)
     return name;
 }
 
-ResidentLock::ResidentLock(const std::string& database, const std::string& folder)
-    : m_file((fs::path(folder) / FileName(database)).string())
+} // namespace
+
+std::string ResidentLock::DefaultFolder()
 {
+    return db::dataDirectory();
+}
+
+ResidentLock::ResidentLock(const std::string& database, const std::string& folder)
+{
+    const std::string file = (fs::path(folder) / LockFileName(database)).string();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
         throw std::runtime_error("cannot create the folder " + folder + ": " + ec.message());
 
-    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0)
-        throw LockError(m_file, errno);
+        throw LockError(file, errno);
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
         m_held = true;
         // The database the lock stands for, for whoever looks at the file; the lock itself
@@ -76,7 +78,7 @@ ResidentLock::ResidentLock(const std::string& database, const std::string& folde
     if (error != EWOULDBLOCK) {
         ::close(m_fd);
         m_fd = -1;
-        throw LockError(m_file, error);
+        throw LockError(file, error);
     }
 }
 

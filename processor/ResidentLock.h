@@ -19,16 +19,11 @@ public:
     ResidentLock& operator=(const ResidentLock&) = delete;
 
     bool held() const { return m_held; }
-    const std::string& file() const { return m_file; }
 
     // The folder of the lock files: the program's data folder.
     static std::string DefaultFolder();
-    // The lock file's name for a database. A local path counts by its absolute, normalised
-    // form, so two spellings of one file share one lock.
-    static std::string FileName(const std::string& database);
 
 private:
-    std::string m_file;
     int m_fd = -1;
     bool m_held = false;
 };

@@ -92,13 +92,13 @@ void UpdateThread::Execute()
             // A failed pass counts as a pass: it is reported and the loop goes on.
             bool passFailed = false;
             if (!waitForDatabase) {
-                passFailed = true;
                 try {
                     m_form.btnStartClick(nullptr);
-                    passFailed = false;
                 } catch (const std::exception& e) {
+                    passFailed = true;
                     ReportFailedPass(m_form, e.what());
                 } catch (...) {
+                    passFailed = true;
                     ReportFailedPass(m_form, nullptr);
                 }
             }

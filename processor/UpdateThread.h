@@ -2,8 +2,9 @@
 // The worker thread of wardbatch: re-reads the preferences, runs a processing pass, and in
 // resident mode waits an hour (in one-second steps, watching its stop request) before the next.
 // A pass that fails is reported in one line on stderr. A resident worker whose local database
-// file does not exist yet skips the pass without a word and waits for the next hour. When its loop ends it posts a quit
-// request to the main thread's event loop: exit code 1 when a one-pass run's pass failed, else 0.
+// file does not exist yet skips the pass without a word and waits for the next hour. When its
+// loop ends it posts a quit request to the main thread's event loop: exit code 1 when a
+// one-pass run's pass failed, else 0.
 
 #include <atomic>
 #include <thread>

@@ -52,11 +52,12 @@ int main(int argc, char* argv[])
         const std::vector<std::string> args(argv, argv + argc);
         dmMain = new TdmMain(args, IniFile());
         const bool resident = !ServerMode && !RunOnce;
+        const std::string database = dmMain->dbMain.connectionString();
         if (resident)
-            residentLock.emplace(dmMain->dbMain.connectionString(), ResidentLock::DefaultFolder());
+            residentLock.emplace(database, ResidentLock::DefaultFolder());
         if (resident && !residentLock->held()) {
-            const std::string message = "a resident wardbatch already runs for the database \""
-                + dmMain->dbMain.connectionString() + "\"; this one ends";
+            const std::string message = "a resident wardbatch already runs for the database \"" + database
+                + "\"; this one ends";
             showStartupError(message.c_str());
             exitCode = 1;
         } else {
