@@ -2,9 +2,9 @@
 # program under the prefix given at install time (--prefix included), and DESTDIR is honoured.
 #
 # Set before including: QUORIST_ENTRY_TEMPLATE (the entry with @QUORIST_EXEC@ in its Exec line),
-# QUORIST_ENTRY_OUTPUT (where the filled entry is written in the build tree), QUORIST_ENTRY_PROGRAM
-# (the program's file name), QUORIST_ENTRY_BINDIR and QUORIST_ENTRY_DESTINATION (folders, each
-# absolute or relative to the prefix).
+# QUORIST_ENTRY_NAME (the installed entry's file name), QUORIST_ENTRY_WORK_DIR (a folder of the
+# build tree to fill it in), QUORIST_ENTRY_PROGRAM (the program's file name), QUORIST_ENTRY_BINDIR
+# and QUORIST_ENTRY_DESTINATION (folders, each absolute or relative to the prefix).
 
 function(quorist_install_path out folder)
   if(IS_ABSOLUTE "${folder}")
@@ -31,5 +31,11 @@ endfunction()
 quorist_install_path(bindir "${QUORIST_ENTRY_BINDIR}")
 quorist_install_path(destination "${QUORIST_ENTRY_DESTINATION}")
 quorist_desktop_exec(QUORIST_EXEC "${bindir}/${QUORIST_ENTRY_PROGRAM}")
-configure_file("${QUORIST_ENTRY_TEMPLATE}" "${QUORIST_ENTRY_OUTPUT}" @ONLY)
-file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${QUORIST_ENTRY_OUTPUT}")
+# Filled in inside a folder of this install's own, so installs running at the same time from one
+# build tree (other prefixes, other DESTDIRs) never write or remove each other's entry.
+string(RANDOM LENGTH 16 unique)
+set(work "${QUORIST_ENTRY_WORK_DIR}/${unique}")
+file(MAKE_DIRECTORY "${work}")
+configure_file("${QUORIST_ENTRY_TEMPLATE}" "${work}/${QUORIST_ENTRY_NAME}" @ONLY)
+file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${work}/${QUORIST_ENTRY_NAME}")
+file(REMOVE_RECURSE "${work}")

@@ -76,6 +76,34 @@ check_prefix /usr /usr/bin/@
 check_prefix /usr/local /usr/local/bin/@
 check_prefix "/opt/Rank Tools 100%" '"/opt/Rank Tools 100%%/bin/@"'
 
+# Installs running at the same time from this one build tree, each to its own prefix, each get
+# their own entries naming their own programs.
+concurrent_round() {
+    local round=$1 pids=() prefix
+    for prefix in /opt/aaa /opt/bbb; do
+        DESTDIR="$work/concurrent$round${prefix//\//-}" cmake --install "$build" --prefix "$prefix" \
+            >"$work/concurrent$round${prefix//\//-}.log" 2>&1 &
+        pids+=($!)
+    done
+    for prefix in /opt/aaa /opt/bbb; do
+        local root="$work/concurrent$round${prefix//\//-}"
+        if ! wait "${pids[0]}"; then
+            cat "$root.log"
+            fail "round $round: cmake --install --prefix $prefix"
+        fi
+        pids=("${pids[@]:1}")
+        [[ "$(entry_value "$root$prefix/share/applications/wardview.desktop" Exec 2>/dev/null)" == "$prefix/bin/wardview" ]] \
+            || fail "round $round: the menu entry of $prefix does not name its wardview"
+        [[ "$(entry_value "$root/etc/xdg/autostart/wardbatch.desktop" Exec 2>/dev/null)" == "$prefix/bin/wardbatch" ]] \
+            || fail "round $round: the autostart entry of $prefix does not name its wardbatch"
+        rm -rf "$root" "$root.log"
+    done
+}
+echo "== concurrent installs"
+for round in $(seq 1 10); do
+    concurrent_round "$round"
+done
+
 if ((failures)); then
     echo "$failures failed"
     exit 1
