@@ -202,9 +202,12 @@ void MarketShareBuilder::BuildMarketShare(int depth)
         list.Add(QString::fromStdString(q.fieldByName("domainname").asString()), asInt32(q.fieldByName("totalclicks")));
     q.close();
 
-    // Site domains are listed wherever they stand; a negated sum marks them.
-    m_dm.OpenQuery("select sum(clicks) as totalclicks,domainname from MARKETSHARE where domainname in "
-                   "(select site from sites) group by domainname");
+    // Site domains are listed wherever they stand; a negated sum marks them. Domain names do
+    // not depend on case: a site stored as Example.COM is the results' example.com. Each site
+    // domain is joined once, however many sites name it.
+    m_dm.OpenQuery("select sum(m.clicks) as totalclicks,m.domainname from MARKETSHARE m join "
+                   "(select distinct lower(site) as site from sites) s on lower(m.domainname)=s.site "
+                   "group by m.domainname");
     for (; !q.eof(); q.next()) {
         const QString domain = QString::fromStdString(q.fieldByName("domainname").asString());
         const int index = list.IndexOf(domain);

@@ -109,33 +109,43 @@ TEST_F(MarketShareTest, SiteDomainsAreRedAndListedBeyondTheDepthReadAtEveryBuild
     addRankedDomains(db);
     addSite("d3.com");
     addSite("d150.com", "Competitor", "N", 7); // removed, another client's: still a site domain
+    // Sites stored with capitals are the results' domains all the same.
+    addSite("D5.Com");
+    addSite("WWW.D140.COM"); // a host, not a domain: no site domain
+    addSite("D130.COM");
     auto w = showMarketShare();
     MarketSharePage& page = *w->tabMarketShare;
     const widgets::MemData& table = *page.mdMarketShare;
 
-    ASSERT_EQ(table.RecordCount(), 102); // depth 100 by default, d150.com, "(Other Domains)"
+    // depth 100 by default, d130.com, d150.com, "(Other Domains)"
+    ASSERT_EQ(table.RecordCount(), 103);
     EXPECT_EQ(rowText(table, 2, {"domainname", "position", "searchgo", "clicks", "selectedSite"}), "d3.com|3|498|498|1");
+    EXPECT_EQ(rowText(table, 4, {"domainname", "position", "selectedSite"}), "d5.com|5|1");
     EXPECT_EQ(rowText(table, 99, {"domainname", "position", "selectedSite"}), "d100.com|100|0");
     EXPECT_EQ(rowText(table, 100, {"domainname", "position", "searchgo", "clicks", "selectedSite", "idnum"}),
-              "d150.com|-|425|425|1|100");
-    // Total 147,120; shown 94,950 + d150.com's 850; the rest 51,320 shows halved.
-    EXPECT_EQ(rowText(table, 101, {"domainname", "clicks"}), "(Other Domains)|25660");
-    EXPECT_DOUBLE_EQ(table.value(101, table.fieldIndex("sharepercent")).toDouble(), 51320.0 / 147120 * 100);
+              "d130.com|-|435|435|1|100");
+    EXPECT_EQ(rowText(table, 101, {"domainname", "position", "searchgo", "clicks", "selectedSite", "idnum"}),
+              "d150.com|-|425|425|1|101");
+    // Total 147,120; shown 94,950 + d130.com's 870 + d150.com's 850; the rest 50,450 shows halved.
+    EXPECT_EQ(rowText(table, 102, {"domainname", "clicks"}), "(Other Domains)|25225");
+    EXPECT_DOUBLE_EQ(table.value(102, table.fieldIndex("sharepercent")).toDouble(), 50450.0 / 147120 * 100);
 
     const QColor red(255, 0, 0);
-    EXPECT_EQ(textColour(page, 2), red);
-    EXPECT_EQ(textColour(page, 100), red);
-    for (int row : {0, 99, 101})
+    for (int row : {2, 4, 100, 101})
+        EXPECT_EQ(textColour(page, row), red) << row;
+    for (int row : {0, 99, 102})
         EXPECT_FALSE(textColour(page, row).isValid()) << row;
 
     // A change of the preference counts at the next build; a bad value gives 100.
     setDepth("10");
     page.fillPage();
-    ASSERT_EQ(table.RecordCount(), 12);
-    EXPECT_EQ(rowText(table, 10, {"domainname", "position"}), "d150.com|-");
+    ASSERT_EQ(table.RecordCount(), 13);
+    EXPECT_EQ(rowText(table, 4, {"domainname", "position", "selectedSite"}), "d5.com|5|1");
+    EXPECT_EQ(rowText(table, 10, {"domainname", "position"}), "d130.com|-");
+    EXPECT_EQ(rowText(table, 11, {"domainname", "position"}), "d150.com|-");
     setDepth("ten");
     page.fillPage();
-    EXPECT_EQ(table.RecordCount(), 102);
+    EXPECT_EQ(table.RecordCount(), 103);
 }
 
 TEST_F(MarketShareTest, ReportDepthSetting)
