@@ -212,9 +212,10 @@ void TfrmStartup::keyPressEvent(QKeyEvent* event)
 
 void TfrmStartup::btnCloseClick()
 {
-    // A typed site that gives no domain would be stored as a site that never ranks, and one
-    // whose domain cannot be stored would leave the sites table empty: either way the user
-    // corrects it on the site page, and nothing is stored or started meanwhile.
+    // A typed site that gives no domain, or whose host cannot be a result's host, would be
+    // stored as a site that never ranks, and one whose domain cannot be stored would leave the
+    // sites table empty: either way the user corrects it on the site page, and nothing is
+    // stored or started meanwhile.
     const std::string site = Trim(edMainWebSite->text().toStdString());
     const auto sendBackToSitePage = [&](const QString& message) {
         widgets::Dialogs::instance().message(message.arg(QString::fromStdString(site)));
@@ -222,7 +223,7 @@ void TfrmStartup::btnCloseClick()
         edMainWebSite->selectAll();
     };
     const std::string domain = PrimaryDomain(site);
-    if (!site.empty() && domain.empty()) {
+    if (!site.empty() && (domain.empty() || !IsHostName(HostOf(site)))) {
         sendBackToSitePage(NoDomainMessage);
         return;
     }

@@ -38,6 +38,29 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
+// Four decimal numbers of 0 to 255 (one to three digits each), separated by dots.
+bool isIPv4Address(const std::string& host)
+{
+    int numbers = 0;
+    std::string::size_type i = 0;
+    while (true) {
+        std::string::size_type digits = 0;
+        int value = 0;
+        while (i < host.size() && host[i] >= '0' && host[i] <= '9' && digits < 4) {
+            value = value * 10 + (host[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        if (++numbers == 4)
+            return i == host.size();
+        if (i == host.size() || host[i] != '.')
+            return false;
+        ++i;
+    }
+}
+
 bool inRange(unsigned char c, unsigned char low, unsigned char high)
 {
     return c >= low && c <= high;
@@ -221,13 +244,13 @@ std::string UrlEncode(const std::string& text)
     return out;
 }
 
-std::string PrimaryDomain(const std::string& text)
+std::string HostOf(const std::string& text)
 {
     std::string::size_type begin = 0;
     for (const std::string scheme : {"http://", "https://"})
         if (SameTextAZ(text.substr(0, scheme.size()), scheme))
             begin = scheme.size();
-    std::string::size_type end = text.find_first_of("\\/?", begin);
+    std::string::size_type end = text.find_first_of("\\/?#", begin);
     if (end == std::string::npos)
         end = text.size();
     std::string host = text.substr(begin, end - begin);
@@ -241,6 +264,15 @@ std::string PrimaryDomain(const std::string& text)
         host.erase(colon);
     while (!host.empty() && host.back() == '.')
         host.pop_back();
+    return host;
+}
+
+std::string PrimaryDomain(const std::string& text)
+{
+    const std::string host = HostOf(text);
+    // An address has no registrable part: its last numbers name nothing.
+    if (isIPv4Address(host))
+        return host;
 
     const auto last = host.rfind('.');
     if (last == std::string::npos)
@@ -258,6 +290,31 @@ std::string PrimaryDomain(const std::string& text)
     if (second != std::string::npos)
         return host.substr(second + 1);
     return host;
+}
+
+bool IsHostName(const std::string& host)
+{
+    if (isIPv4Address(host))
+        return true;
+    bool lastIsNumber = true;
+    std::string::size_type labelLength = 0;
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '.') {
+            if (labelLength == 0)
+                return false;
+            labelLength = 0;
+            lastIsNumber = true;
+            continue;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!digit && !letter && c != '-' && c != '_' && byte < 128)
+            return false;
+        lastIsNumber = lastIsNumber && digit;
+        ++labelLength;
+    }
+    return labelLength > 0 && !lastIsNumber;
 }
 
 std::string Trim(const std::string& text)

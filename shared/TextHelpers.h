@@ -24,12 +24,20 @@ const char* StrIStr(const char* haystack, const char* needle);
 // Stops at the first zero byte.
 std::string UrlEncode(const std::string& text);
 
-// Primary domain of a URL or host: the last two labels, or the last three when the
-// top-level label has two characters; the whole host when it has fewer labels; empty
-// when it has no dot. Only a leading "http://" or "https://" (any case) is taken off; the
-// host ends at the first "\", "/" or "?", and within it a user part up to the last "@", a
-// port from the first ":" and any trailing dots are dropped before the labels are counted.
+// The host of a URL or host text: only a leading "http://" or "https://" (any case) is taken
+// off; the host ends at the first "\", "/", "?" or "#", and within it a user part up to the
+// last "@", a port from the first ":" and any trailing dots are dropped.
+std::string HostOf(const std::string& text);
+
+// Primary domain of a URL or host (its HostOf): the last two labels, or the last three when
+// the top-level label has two characters; the whole host when it has fewer labels or is an
+// IPv4 address; empty when it has no dot.
 std::string PrimaryDomain(const std::string& text);
+
+// True when `host` can be a result's host: labels separated by single dots, none empty, made
+// of letters, digits, "-", "_" and bytes of 128 and above (names written in Unicode), the last
+// not a number unless the whole is an IPv4 address (four numbers of 0 to 255).
+bool IsHostName(const std::string& host);
 
 // Text taken from a page made valid UTF-8, as the database and the windows need it: every
 // well-formed UTF-8 sequence is kept, and every other byte is read as Windows-1252 (the five

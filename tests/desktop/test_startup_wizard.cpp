@@ -192,6 +192,23 @@ TEST_F(WizardTest, TypedSitesAreStoredAsTheirDomainOrSentBackToTheSitePage)
         {"www.site.com.", "site.com"},
         {"user@site.com", "site.com"},
         {"https://www.site.com:8080/x", "site.com"},
+        {"site.com#top", "site.com"},
+        {"https://www.site.com#top", "site.com"},
+        {"WWW.Example.COM", "Example.COM"},
+        {"xn--bcher-kva.example", "xn--bcher-kva.example"},
+        {"my_blog.site-name.com", "site-name.com"},
+        // An address is stored whole, never as its last two numbers.
+        {"192.168.0.1:80", "192.168.0.1"},
+        {"http://10.0.0.7/", "10.0.0.7"},
+        // Hosts that no result can have.
+        {"www..com", ""},
+        {".site.com", ""},
+        {"www.site .com", ""},
+        {"site,com.au", ""},
+        {"site!.com", ""},
+        {"192.168.0.256", ""},
+        {"1.2.3.4.5", ""},
+        {"[::1]", ""},
         // The site column holds 100 characters: a longer domain is refused, not lost.
         {"www." + QString(96, 'a') + ".com", std::string(96, 'a') + ".com"},
         {"www." + QString(97, 'a') + ".com", "", TfrmStartup::SiteNotStoredMessage},

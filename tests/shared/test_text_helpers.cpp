@@ -151,9 +151,45 @@ TEST(PrimaryDomain, TakesTwoOrThreeLabels)
         {".", ""},
         {"Shop.EXAMPLE.com\\path", "EXAMPLE.com"},
         {"www.example.com?q=a.b.c", "example.com"},
+        {"www.example.com#a.b.c", "example.com"},
+        // An IPv4 address stays whole; anything else of numbers is labels.
+        {"192.168.0.1", "192.168.0.1"},
+        {"http://user@10.0.0.7:8080/x", "10.0.0.7"},
+        {"1.2.3.4.5", "4.5"},
+        {"192.168.0.256", "0.256"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(PrimaryDomain(in), out) << in;
+}
+
+TEST(IsHostName, TakesNamesAndAddressesOnly)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"www.example.com", true},
+        {"WWW.Example.COM", true},
+        {"xn--bcher-kva.example", true},
+        {"b\xc3\xbc" "cher.example", true},
+        {"my_blog.example.com", true},
+        {"localhost", true},
+        {"192.168.0.1", true},
+        {"0.0.0.0", true},
+        {"www.example.3com", true},
+        {"", false},
+        {"www..com", false},
+        {".example.com", false},
+        {"example.com.", false}, // HostOf drops the root's dot before
+        {"www.exa mple.com", false},
+        {"example.com#top", false},
+        {"exa%mple.com", false},
+        {"example.com:80", false},
+        {"192.168.0.256", false},
+        {"192.168.0.1.2", false},
+        {"192.168.0", false},
+        {"1234.1.1.1", false},
+        {"[::1]", false},
+    };
+    for (const auto& [host, valid] : cases)
+        EXPECT_EQ(IsHostName(host), valid) << host;
 }
 
 TEST(TrimAndLowerCase, TouchOnlyWhatTheyShould)
