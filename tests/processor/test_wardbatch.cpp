@@ -504,15 +504,16 @@ TEST_F(WardbatchPassTurns, AOnePassStartedDuringTheResidentsPassWaitsForItAndEac
 
     // A third start finds a pass running and another waiting: it ends at once, without a pass.
     auto third = startNamed({"2"}, "third");
-    ASSERT_TRUE(third->waitFor(10s)) << "the third start went on";
-    EXPECT_TRUE(third->exitedNormally());
-    EXPECT_EQ(third->exitCode(), 0);
-    EXPECT_EQ(third->output(), "");
+    EXPECT_TRUE(third->waitFor(10s)) << "the third start went on while the resident's pass was held";
     EXPECT_FALSE(second->waitFor(0ms)) << "the waiting one-pass run ended: " << second->output();
 
     held.open();
-    ASSERT_TRUE(second->waitFor(30s)) << "the one-pass run did not end";
-    EXPECT_EQ(second->exitCode(), 0) << second->output();
+    for (WardbatchProcess* process : {second.get(), third.get()}) {
+        ASSERT_TRUE(process->waitFor(30s)) << "a one-pass run did not end";
+        EXPECT_TRUE(process->exitedNormally());
+        EXPECT_EQ(process->exitCode(), 0) << process->output();
+        EXPECT_EQ(process->output(), "");
+    }
 
     // Every engine and the search-inventory service were asked once per keyword, and each
     // keyword got one set of rows: the one-pass run ranked only what the resident had left.
