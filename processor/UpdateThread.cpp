@@ -1,5 +1,7 @@
 #include "processor/UpdateThread.h"
 
+#include "processor/DatabaseLock.h"
+#include "processor/PassTurn.h"
 #include "processor/TdmMain.h"
 #include "processor/TfrmMain.h"
 #include "shared/IniFile.h"
@@ -65,6 +67,29 @@ void UpdateThread::WaitFor()
         m_thread.join();
 }
 
+UpdateThread::PassOutcome UpdateThread::PassInTurn()
+{
+    // A failed pass counts as a pass: it is reported and the loop goes on.
+    try {
+        PassTurn turn(m_form.dataModule().dbMain.connectionString(), DatabaseLock::DefaultFolder());
+        switch (turn.take(m_form.clock().sleep, [this] { return Terminated(); })) {
+        case PassTurn::Result::Taken:
+            break;
+        case PassTurn::Result::AnotherWaits:
+            return PassOutcome::Skipped;
+        case PassTurn::Result::Stopped:
+            return PassOutcome::Stopped;
+        }
+        m_form.btnStartClick(nullptr);
+        return PassOutcome::Made;
+    } catch (const std::exception& e) {
+        ReportFailedPass(m_form, e.what());
+    } catch (...) {
+        ReportFailedPass(m_form, nullptr);
+    }
+    return PassOutcome::Failed;
+}
+
 void UpdateThread::Execute()
 {
     using namespace settings;
@@ -89,22 +114,12 @@ void UpdateThread::Execute()
             // instance) waits for the file quietly instead of failing a pass every hour.
             const bool waitForDatabase = !ServerMode && !RunOnce && m_form.dataModule().DatabaseFileMissing();
 
-            // A failed pass counts as a pass: it is reported and the loop goes on.
-            bool passFailed = false;
-            if (!waitForDatabase) {
-                try {
-                    m_form.btnStartClick(nullptr);
-                } catch (const std::exception& e) {
-                    passFailed = true;
-                    ReportFailedPass(m_form, e.what());
-                } catch (...) {
-                    passFailed = true;
-                    ReportFailedPass(m_form, nullptr);
-                }
-            }
+            const PassOutcome outcome = waitForDatabase ? PassOutcome::Skipped : PassInTurn();
+            if (outcome == PassOutcome::Stopped)
+                break;
 
             if (ServerMode || RunOnce) {
-                exitCode = passFailed ? 1 : 0;
+                exitCode = outcome == PassOutcome::Failed ? 1 : 0;
                 break;
             }
 

@@ -2,9 +2,12 @@
 // The worker thread of wardbatch: re-reads the preferences, runs a processing pass, and in
 // resident mode waits an hour (in one-second steps, watching its stop request) before the next.
 // A pass that fails is reported in one line on stderr. A resident worker whose local database
-// file does not exist yet skips the pass without a word and waits for the next hour. When its
-// loop ends it posts a quit request to the main thread's event loop: exit code 1 when a
-// one-pass run's pass failed, else 0.
+// file does not exist yet skips the pass without a word and waits for the next hour.
+// Passes on one database take turns (PassTurn): while another pass runs, the worker waits for it
+// (a stop request ends that wait and the loop at once) and then makes its own; when another
+// start already waits, it skips the pass: a one-pass run ends, a resident goes on with its
+// hourly wait. When its loop ends it posts a quit request to the main thread's event loop: exit
+// code 1 when a one-pass run's pass failed, else 0.
 
 #include <atomic>
 #include <thread>
@@ -26,7 +29,8 @@ public:
     UpdateThread& operator=(const UpdateThread&) = delete;
 
     void Start();
-    // The stop request: seen between passes and once a second during the hourly wait.
+    // The stop request: seen between passes, while waiting for another pass to end, and once a
+    // second during the hourly wait.
     void Terminate() { m_terminated = true; }
     bool Terminated() const { return m_terminated; }
     // Waits for the thread to end (returns at once when it never started or has ended).
@@ -35,7 +39,11 @@ public:
     static constexpr int HourlyWaitSeconds = 3600;
 
 private:
+    enum class PassOutcome { Made, Failed, Skipped, Stopped };
+
     void Execute();
+    // The pass in its turn on the database; a failed pass (or turn) is reported here.
+    PassOutcome PassInTurn();
 
     TfrmMain& m_form;
     std::atomic<bool> m_terminated{false};

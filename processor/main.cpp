@@ -1,7 +1,7 @@
 // wardbatch: the background rank processor. No window; a worker thread makes the passes while
 // the main thread runs the event loop, which also serves the request watchdog.
 
-#include "processor/ResidentLock.h"
+#include "processor/DatabaseLock.h"
 #include "processor/TdmMain.h"
 #include "processor/TfrmMain.h"
 #include "shared/CloseSignals.h"
@@ -37,7 +37,8 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     // Held by a resident program until it exits, so that a second resident on the same
     // database (a second login, a start by hand) ends at once instead of doubling the work.
-    std::optional<ResidentLock> residentLock;
+    // Each pass, in every mode, also takes its turn on the database (see UpdateThread).
+    std::optional<DatabaseLock> residentLock;
     // SIGTERM, SIGINT and SIGHUP (logoff, shutdown, Ctrl+C) are the request to close. Installed
     // before anything connects, so the database client library keeps them as they are.
     std::unique_ptr<CloseSignals> closeSignals;
@@ -54,8 +55,8 @@ int main(int argc, char* argv[])
         const bool resident = !ServerMode && !RunOnce;
         const std::string database = dmMain->dbMain.connectionString();
         if (resident)
-            residentLock.emplace(database, ResidentLock::DefaultFolder());
-        if (resident && !residentLock->held()) {
+            residentLock.emplace(database, DatabaseLock::Kind::Resident, DatabaseLock::DefaultFolder());
+        if (resident && !residentLock->tryLock()) {
             const std::string message = "a resident wardbatch already runs for the database \"" + database
                 + "\"; this one ends";
             showStartupError(message.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // What the wardbatch tests share: four fixture search engines and a fixture search-inventory
 // service on loopback, answering pages in each engine's own layout (tests/fixtures/engines/),
-// the settings file that names them, row dumps of the database, and a wardbatch child process.
+// the settings file that names them, row dumps of the database, a wardbatch child process, and a
+// look at the flocks that wardbatch holds.
 
 #include "support/ChildProcess.h"
 #include "support/FixtureServer.h"
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -271,5 +273,40 @@ private:
         return argv;
     }
 };
+
+// Whether some process holds an flock on `file`. Read from /proc/locks, so looking takes no lock
+// and never stands in the way of a program that tries one. Locks are matched by inode number.
+inline bool FileIsFlocked(const std::string& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(status.st_ino);
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 4711 fe:00:10952961 0 EOF"; a blocked request has "->"
+        // after the number and holds nothing.
+        std::istringstream fields(line);
+        std::string number, type, advisory, access, pid, where;
+        fields >> number >> type >> advisory >> access >> pid >> where;
+        if (type == "FLOCK" && where.size() > inode.size()
+            && where.compare(where.size() - inode.size(), inode.size(), inode) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Tests `condition` every 20 ms until it holds (true) or `timeout` has passed (false).
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 } // namespace quorist::test

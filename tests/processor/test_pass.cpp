@@ -5,6 +5,7 @@
 #include "EngineFixtures.h"
 #include "PassApplication.h"
 
+#include "processor/DatabaseLock.h"
 #include "processor/Pacing.h"
 #include "processor/TdmMain.h"
 #include "processor/TfrmMain.h"
@@ -27,12 +28,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A clock whose tick only moves when told; sleeps and pumps are counted, and `onSleep` sees
+// A clock whose tick only moves when told; sleeps (and the time they would take) and pumps are
+// counted, and `onSleep` sees
 // each sleep (on the worker thread).
 struct FakeClock {
     std::atomic<std::uint32_t> now{100000};
     std::atomic<std::int32_t> draw{0};
     std::atomic<int> sleeps{0};
+    std::atomic<long long> sleptMs{0};
     std::atomic<int> pumps{0};
     std::function<void(int)> onSleep;
 
@@ -41,7 +44,8 @@ struct FakeClock {
         PassClock c = PassClock::system();
         c.tick = [this] { return now.load(); };
         c.random = [this] { return draw.load(); };
-        c.sleep = [this](std::chrono::milliseconds) {
+        c.sleep = [this](std::chrono::milliseconds ms) {
+            sleptMs += ms.count();
             const int n = ++sleeps;
             if (onSleep)
                 onSleep(n);
@@ -382,6 +386,56 @@ TEST_F(Pass, CloseRequestDuringTheWaitEndsItAtTheNextSecond)
     ASSERT_EQ(runProgram({}, fake.clock()), 0);
     EXPECT_EQ(fake.sleeps, 5);
     EXPECT_EQ(engines.engine(1).requestCount(), 1u);
+}
+
+TEST_F(Pass, AResidentWaitsForAnotherPassOnItsDatabaseOrSkipsTheHourWhenAnotherStartWaitsToo)
+{
+    // A keyword without an active site stays due, so every pass asks the engines for it.
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'shoes')");
+    engines.setInventory("shoes", 10);
+
+    // The test stands in for another pass (and another waiting start) until the releaseAt-th
+    // sleep; the close request comes at the closeAt-th.
+    struct Case {
+        const char* what;
+        bool anotherWaits;
+        int releaseAt;
+        int closeAt;
+        long long sleptMs;
+    };
+    const Case cases[] = {
+        {"a pass runs: the resident polls until it ends, then makes its pass", false, 5, 15, 5 * 200 + 10 * 1000},
+        {"a pass runs and another start waits: the resident skips the pass and waits its hour", true, 10,
+         UpdateThread::HourlyWaitSeconds + 5, (UpdateThread::HourlyWaitSeconds + 5) * 1000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        writeSettings();
+        engines.engine(1).clearRequests();
+        DatabaseLock running(db.path(), DatabaseLock::Kind::Pass, DatabaseLock::DefaultFolder());
+        DatabaseLock waiting(db.path(), DatabaseLock::Kind::PassWaiting, DatabaseLock::DefaultFolder());
+        ASSERT_TRUE(running.tryLock());
+        if (c.anotherWaits) {
+            ASSERT_TRUE(waiting.tryLock());
+        }
+        FakeClock fake;
+        fake.onSleep = [&](int n) {
+            if (n == c.releaseAt) {
+                running.unlock();
+                waiting.unlock();
+            }
+            if (n == c.closeAt)
+                frmMain->FormCloseQuery();
+        };
+        testing::internal::CaptureStderr();
+        const int rc = runProgram({}, fake.clock());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(engines.engine(1).requestCount(), 1u);
+        EXPECT_EQ(fake.sleeps, c.closeAt);
+        EXPECT_EQ(fake.sleptMs, c.sleptMs);
+    }
 }
 
 TEST_F(Pass, APassThatRaisesIsReportedAndTheNextComesAfterTheHour)

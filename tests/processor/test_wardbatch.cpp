@@ -3,12 +3,14 @@
 
 #include "EngineFixtures.h"
 
+#include "processor/DatabaseLock.h"
 #include "support/TempDatabase.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 using namespace quorist;
 using namespace quorist::test;
+using quorist::processor::DatabaseLock;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,6 +42,11 @@ protected:
     std::unique_ptr<WardbatchProcess> start(const std::vector<std::string>& arguments)
     {
         return std::make_unique<WardbatchProcess>(arguments, home.dir() + "/wardbatch.out");
+    }
+    // A process with an output file of its own.
+    std::unique_ptr<WardbatchProcess> startNamed(const std::vector<std::string>& arguments, const std::string& name)
+    {
+        return std::make_unique<WardbatchProcess>(arguments, home.dir() + "/" + name + ".out");
     }
 
     // Runs wardbatch to its end; it must end by itself, with exit code 0.
@@ -334,11 +342,6 @@ protected:
         writeSettings();
     }
 
-    std::unique_ptr<WardbatchProcess> startNamed(const std::vector<std::string>& arguments, const std::string& name)
-    {
-        return std::make_unique<WardbatchProcess>(arguments, home.dir() + "/" + name + ".out");
-    }
-
     // A resident that has made its first pass and waits for the next hour.
     std::unique_ptr<WardbatchProcess> startWaitingResident(const std::string& name)
     {
@@ -406,6 +409,160 @@ TEST_F(WardbatchResident, TheGuardIsFreeAgainOnceItsHolderIsKilledOrHasEnded)
     auto refused = startNamed({}, "refused");
     ASSERT_TRUE(refused->waitFor(10s));
     EXPECT_EQ(refused->exitCode(), 1);
+}
+
+// --- Passes on one database take turns
+
+namespace {
+
+// Holds the requests that wait() is called for until open(); opens when it goes.
+class HeldAnswers final {
+public:
+    ~HeldAnswers() { open(); }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+} // namespace
+
+class WardbatchPassTurns : public Wardbatch {
+protected:
+    // Destroyed before the engines, so no answer stays held when they stop.
+    HeldAnswers held;
+
+    void SetUp() override
+    {
+        // Two clients with one due keyword each: the first due keyword of a client never waits
+        // for the pacing. Every engine lists both clients' sites.
+        db.exec("insert into clients (clientid,daysbetweenranking) values (7,1)");
+        db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (1,0,'example.com','Main Site','Y')");
+        db.exec("insert into sites (siteid,clientid,site,sitetype,isactive) values (2,7,'shop.co.uk','Main Site','Y')");
+        db.exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'alpha')");
+        db.exec("insert into keywords (keywordid,clientid,keyword) values (20,7,'beta')");
+        for (const char* keyword : {"alpha", "beta", "gamma"}) {
+            for (int engine = 1; engine <= 4; ++engine)
+                engines.setResults(engine, keyword, {"www.example.com", "www.shop.co.uk"});
+            engines.setInventory(keyword, 100);
+        }
+        // A pass that reaches client 7's keyword is held there until the test lets it go on.
+        engines.setObserver([this](int engine, const std::string& keyword) {
+            if (engine == 1 && keyword == "beta")
+                held.wait();
+        });
+        writeSettings();
+    }
+
+    // The resident, its pass held at "beta" (client 0's "alpha" done by then).
+    std::unique_ptr<WardbatchProcess> startHeldResident()
+    {
+        auto resident = startNamed({}, "resident");
+        EXPECT_TRUE(WaitUntil([this] { return sorted(engines.keywordsAsked(1)) == sorted({"alpha", "beta"}); }, 20s))
+            << resident->output();
+        return resident;
+    }
+
+    // True once a start waits for the running pass: it holds the database's waiting place.
+    bool aStartWaits()
+    {
+        const std::string file = DatabaseLock::DefaultFolder() + "/"
+            + DatabaseLock::FileName(db.path(), DatabaseLock::Kind::PassWaiting);
+        return WaitUntil([&file] { return FileIsFlocked(file); }, 10s);
+    }
+
+    std::vector<std::string> keywordsAskedBy(int engine) { return sorted(engines.keywordsAsked(engine)); }
+};
+
+TEST_F(WardbatchPassTurns, AOnePassStartedDuringTheResidentsPassWaitsForItAndEachKeywordIsRankedOnce)
+{
+    auto resident = startHeldResident();
+    // Added meanwhile to the client the resident's pass has done with.
+    db.exec("insert into keywords (keywordid,clientid,keyword) values (11,0,'gamma')");
+    auto second = startNamed({"2"}, "second");
+    EXPECT_TRUE(aStartWaits()) << "the one-pass run does not wait for the resident's pass";
+
+    // A third start finds a pass running and another waiting: it ends at once, without a pass.
+    auto third = startNamed({"2"}, "third");
+    EXPECT_TRUE(third->waitFor(10s)) << "the third start went on while the resident's pass was held";
+    EXPECT_FALSE(second->waitFor(0ms)) << "the waiting one-pass run ended: " << second->output();
+
+    held.open();
+    for (WardbatchProcess* process : {second.get(), third.get()}) {
+        ASSERT_TRUE(process->waitFor(30s)) << "a one-pass run did not end";
+        EXPECT_TRUE(process->exitedNormally());
+        EXPECT_EQ(process->exitCode(), 0) << process->output();
+        EXPECT_EQ(process->output(), "");
+    }
+
+    // Every engine and the search-inventory service were asked once per keyword, and each
+    // keyword got one set of rows: the one-pass run ranked only what the resident had left.
+    for (int engine = 1; engine <= 4; ++engine) {
+        SCOPED_TRACE(engine);
+        EXPECT_EQ(keywordsAskedBy(engine), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    }
+    EXPECT_EQ(sorted(engines.termsPosted()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    const struct {
+        const char* keywordAndSite;
+        int ranking;
+    } ranked[] = {{"10,1", 1}, {"11,1", 1}, {"20,2", 2}};
+    std::vector<std::string> expected;
+    for (const auto& r : ranked) {
+        for (int engine = 1; engine <= 4; ++engine)
+            expected.push_back(std::string(r.keywordAndSite) + "," + std::to_string(engine) + "," + std::to_string(r.ranking));
+    }
+    EXPECT_EQ(rows("select keywordid,siteid,engineid,ranking from keywordrankings order by keywordid,engineid"),
+              expected);
+    EXPECT_EQ(keywordStates(), (std::vector<std::string>{"10,297,today", "11,297,today", "20,297,today"}));
+
+    // The resident waits for its next hour and ends as usual.
+    ASSERT_FALSE(resident->waitFor(0ms)) << resident->output();
+    resident->signal(SIGTERM);
+    ASSERT_TRUE(resident->waitFor(5s));
+    EXPECT_EQ(resident->exitCode(), 0);
+    EXPECT_EQ(resident->output(), "");
+}
+
+TEST_F(WardbatchPassTurns, ACloseSignalEndsAStartThatWaitsForThePassAtOnce)
+{
+    auto resident = startHeldResident();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        auto waiting = startNamed({"2"}, "waiting" + std::to_string(sig));
+        ASSERT_TRUE(aStartWaits()) << waiting->output();
+        waiting->signal(sig);
+        // The resident's pass is still held: the waiting start ends without it.
+        ASSERT_TRUE(waiting->waitFor(5s)) << "the waiting start did not end";
+        EXPECT_TRUE(waiting->exitedNormally());
+        EXPECT_EQ(waiting->exitCode(), 0);
+        EXPECT_EQ(waiting->output(), "");
+    }
+
+    held.open();
+    resident->signal(SIGTERM); // its pass completes first
+    ASSERT_TRUE(resident->waitFor(30s));
+    EXPECT_EQ(resident->exitCode(), 0);
+    EXPECT_EQ(keywordsAskedBy(1), (std::vector<std::string>{"alpha", "beta"})) << "no pass but the resident's";
 }
 
 TEST(WardbatchFailure, APassWithoutItsDatabaseEndsWithOneLineOnStderrAndExitCodeOne)

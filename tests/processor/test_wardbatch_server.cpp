@@ -7,6 +7,7 @@
 
 #include "EngineFixtures.h"
 
+#include "processor/DatabaseLock.h"
 #include "support/TempDatabase.h"
 #include "support/TempHome.h"
 
@@ -17,9 +18,10 @@
 
 using namespace quorist;
 using namespace quorist::test;
+using quorist::processor::DatabaseLock;
 using namespace std::chrono_literals;
 
-TEST(WardbatchServerMode, OnePassWritesItsRowsOnTheServer)
+TEST(WardbatchServerMode, OnePassWaitsForThePassRunningOnItsServerDatabaseThenWritesItsRowsThere)
 {
     const char* target = std::getenv("QUORIST_TEST_SERVER");
     const char* password = std::getenv("QUORIST_TEST_SERVER_PASSWORD");
@@ -53,7 +55,6 @@ TEST(WardbatchServerMode, OnePassWritesItsRowsOnTheServer)
         query.execSql();
     };
     exec("insert into sites (siteid,clientid,site,sitetype) values (1,0,'example.com','Main Site')");
-    exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'garden tools')");
 
     FixtureEngines engines;
     engines.setResults(1, "garden tools", {"other.com", "www.example.com"});
@@ -63,7 +64,21 @@ TEST(WardbatchServerMode, OnePassWritesItsRowsOnTheServer)
                                         "[Server]\nhost=" + server + "\nDatabase=" + path
                                             + "\nusername=sysdba\npassword=" + password + "\n"));
 
+    // The test stands in for a pass running on the server's database, which is known by its
+    // connection string.
+    const std::string database = server + ":" + path;
+    DatabaseLock running(database, DatabaseLock::Kind::Pass, DatabaseLock::DefaultFolder());
+    ASSERT_TRUE(running.tryLock());
     WardbatchProcess process({"1"}, home.dir() + "/wardbatch.out");
+    const std::string waitingFile =
+        DatabaseLock::DefaultFolder() + "/" + DatabaseLock::FileName(database, DatabaseLock::Kind::PassWaiting);
+    ASSERT_TRUE(WaitUntil([&waitingFile] { return FileIsFlocked(waitingFile); }, 20s))
+        << "the pass does not wait for the running one: " << process.output();
+    // Added while it waits: its pass reads the keywords once it is its turn.
+    exec("insert into keywords (keywordid,clientid,keyword) values (10,0,'garden tools')");
+    EXPECT_EQ(engines.engine(1).requestCount(), 0u);
+    running.unlock();
+
     ASSERT_TRUE(process.waitFor(60s)) << "wardbatch did not end by itself";
     EXPECT_EQ(process.exitCode(), 0) << process.output();
 
