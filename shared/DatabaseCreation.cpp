@@ -148,7 +148,8 @@ bool createDatabaseIfMissing(const std::string& path, const std::string& usernam
     const StagingFolder staging(target);
     const fs::path staged = staging.path() / target.filename();
     {
-        fb::Attachment attachment = fb::Attachment::create(staged.string(), creationParameters(username, password));
+        fb::Attachment attachment =
+            fb::Attachment::create(staged.string(), creationParameters(username, password));
         applySchema(attachment);
         attachment.detach();
     }
