@@ -1,5 +1,6 @@
 #include "desktop/TdmMain.h"
 
+#include "shared/DatabaseCreation.h"
 #include "shared/IniFile.h"
 #include "shared/Settings.h"
 
@@ -40,6 +41,11 @@ void TdmMain::DataModuleCreate(const IniFile& settings)
     dbMain.setPath(settings.ReadString(SectionSettings, KeyDatabase, DefaultDatabase));
     dbMain.setUsername(settings.ReadString(SectionSettings, KeyUsername, DefaultUsername));
     dbMain.setPassword(settings.ReadString(SectionSettings, KeyPassword, DefaultPassword));
+    // The per-user default database is made at an account's first start. Any other path is
+    // the user's own (another folder, a disk, a server) and must exist: it is never created.
+    const std::string defaultPath = db::defaultDatabasePath();
+    if (dbMain.connectionString() == defaultPath)
+        db::createDatabaseIfMissing(defaultPath, dbMain.username(), dbMain.password());
     dbMain.setConnected(true);
 }
 

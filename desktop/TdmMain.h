@@ -25,9 +25,11 @@ public:
     // Starts a program detached, without a shell; true when it started.
     using ProcessStarter = std::function<bool(const QString& program, const QStringList& args)>;
 
-    // Reads the connection parameters from the settings file and connects. A connection
-    // that fails is handed to exceptionBox (when given) and the data module stays
-    // unconnected; every later statement then raises or fails as its caller expects.
+    // Reads the connection parameters from the settings file and connects, after creating the
+    // default database (<data folder>/quorist101.gdb) when that is the one named and its file
+    // is missing. A creation or connection that fails is handed to exceptionBox (when given)
+    // and the data module stays unconnected; every later statement then raises or fails as
+    // its caller expects.
     explicit TdmMain(const IniFile& settings, const ExceptionBox& exceptionBox = {});
     ~TdmMain();
     TdmMain(const TdmMain&) = delete;

@@ -109,6 +109,20 @@ Attachment Attachment::attach(const std::string& connectionString, const std::st
     return a;
 }
 
+Attachment Attachment::create(const std::string& path, const std::string& dpb)
+{
+    keepConnectionsThroughSignals();
+    Attachment a;
+    Status status;
+    isc_create_database(status.get(), 0, path.c_str(), &a.m_handle, static_cast<short>(dpb.size()),
+                        dpb.data(), 0);
+    if (status.failed()) {
+        a.m_handle = 0;
+        status.raise();
+    }
+    return a;
+}
+
 void Attachment::detach()
 {
     if (!m_handle)

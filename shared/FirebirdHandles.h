@@ -47,6 +47,8 @@ public:
     Attachment& operator=(const Attachment&) = delete;
 
     static Attachment attach(const std::string& connectionString, const std::string& dpb);
+    // Creates a new database file (it must not exist) and attaches to it.
+    static Attachment create(const std::string& path, const std::string& dpb);
     void detach(); // the handle is gone afterwards even when the call failed; throws db::Error
     bool valid() const { return m_handle != 0; }
     // Asks the engine whether the attachment still works; false when the server has dropped

@@ -27,20 +27,69 @@ TEST_F(DataModuleTest, ConnectsToTheDatabaseNamedInTheSettings)
     EXPECT_EQ(data.dbMain.path(), db.path());
 }
 
-TEST_F(DataModuleTest, WithoutSettingsFileUsesTheDefaultDatabaseAndUser)
+TEST_F(DataModuleTest, WithoutSettingsFileUsesTheDefaultDatabaseAndUserAndCreatesItWhenMissing)
 {
     // No settings file: "quorist101.gdb" under the data folder, sysdba / quietpond.
     std::filesystem::remove(home.settingsFile());
-    TdmMain data(IniFile(), [this](const std::exception& e) { createErrors.push_back(e.what()); });
-    EXPECT_EQ(data.dbMain.path(), "quorist101.gdb");
-    EXPECT_EQ(data.dbMain.username(), "sysdba");
-    EXPECT_EQ(data.dbMain.password(), "quietpond");
-    EXPECT_EQ(data.dbMain.connectionString(), db::resolveDatabasePath("quorist101.gdb"));
+    const std::string defaultFile = home.dataHome() + "/quorist/quorist101.gdb";
+    ASSERT_FALSE(std::filesystem::exists(home.dataHome() + "/quorist"));
+    {
+        TdmMain data(IniFile(), [this](const std::exception& e) { createErrors.push_back(e.what()); });
+        EXPECT_EQ(data.dbMain.path(), "quorist101.gdb");
+        EXPECT_EQ(data.dbMain.username(), "sysdba");
+        EXPECT_EQ(data.dbMain.password(), "quietpond");
+        EXPECT_EQ(data.dbMain.connectionString(), defaultFile);
 
-    // That file does not exist in the test's data folder: the error is shown once and the
-    // data module goes on unconnected.
-    ASSERT_EQ(createErrors.size(), 1u);
-    EXPECT_FALSE(data.dbMain.connected());
+        // An account's first start: the file is made from the schema and opened, as for a new
+        // user (no site yet, so the wizard runs; the shipped rows are there).
+        EXPECT_TRUE(createErrors.empty()) << createErrors.front();
+        ASSERT_TRUE(data.dbMain.connected());
+        EXPECT_TRUE(std::filesystem::is_regular_file(defaultFile));
+        EXPECT_FALSE(data.OpenQuery("select siteid from sites"));
+        ASSERT_TRUE(data.OpenQuery("select (select count(*) from clients where clientid=0) as c,"
+                                   " (select count(*) from keywordengines) as e from rdb$database"));
+        EXPECT_EQ(data.qryWork.fieldByName("c").asInteger(), 1);
+        EXPECT_EQ(data.qryWork.fieldByName("e").asInteger(), 4);
+        EXPECT_TRUE(data.ExecQuery("insert into sites(clientid,sitetype,site) values (0,'Main Site','example.com')"));
+    }
+    // The next start opens that file as it is.
+    TdmMain again(IniFile(), [this](const std::exception& e) { createErrors.push_back(e.what()); });
+    EXPECT_TRUE(createErrors.empty());
+    ASSERT_TRUE(again.OpenQuery("select site from sites"));
+    EXPECT_EQ(again.qryWork.fieldByName("site").asString(), "example.com");
+}
+
+TEST_F(DataModuleTest, AMissingDatabaseIsCreatedOnlyWhereTheDefaultOneLives)
+{
+    const std::string dataFolder = home.dataHome() + "/quorist";
+    struct Case {
+        std::string database; // the "Database" setting
+        std::string file;     // where a created file would appear
+    };
+    const Case cases[] = {
+        {"quorist101.gdb", dataFolder + "/quorist101.gdb"},         // the default name
+        {dataFolder + "/quorist101.gdb", dataFolder + "/quorist101.gdb"}, // the default, written out
+        {"other.gdb", dataFolder + "/other.gdb"},                   // another name in the data folder
+        {home.dir() + "/disk/quorist101.gdb", home.dir() + "/disk/quorist101.gdb"}, // another folder
+        {"localhost:" + home.dir() + "/server.gdb", home.dir() + "/server.gdb"},     // a server's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        std::filesystem::remove_all(dataFolder);
+        createErrors.clear();
+        const bool isDefault = c.file == dataFolder + "/quorist101.gdb";
+        TdmMain& data = makeDataModule(c.database);
+        EXPECT_EQ(data.dbMain.connected(), isDefault);
+        EXPECT_EQ(std::filesystem::exists(c.file), isDefault);
+        if (isDefault) {
+            EXPECT_TRUE(createErrors.empty());
+        } else {
+            // The connection's error, shown once as before; nothing made anywhere.
+            EXPECT_EQ(createErrors.size(), 1u);
+            EXPECT_FALSE(std::filesystem::exists(dataFolder + "/quorist101.gdb"));
+            EXPECT_FALSE(std::filesystem::exists(home.dir() + "/disk"));
+        }
+    }
 }
 
 TEST_F(DataModuleTest, UnreachableDatabaseLeavesStatementsFailingWithoutCrash)

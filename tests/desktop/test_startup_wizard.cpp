@@ -3,6 +3,7 @@
 // when the sites table is empty.
 
 #include "DesktopTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include "desktop/ManageKeywordsPage.h"
 #include "desktop/TfrmMain.h"
@@ -18,11 +19,22 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <thread>
+
 using namespace quorist;
 using namespace quorist::test;
 using quorist::desktop::TdmMain;
 using quorist::desktop::TfrmMain;
 using quorist::desktop::TfrmStartup;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -382,6 +394,40 @@ TEST_F(WizardTest, EmptySitesTableRunsTheWizardBeforeTheFirstFillAndTheWindowIsS
     EXPECT_EQ(frmMain.tabManageKeywords->labManageKeywordsStats2->text(), "3 remaining");
 }
 
+TEST_F(WizardTest, AnAccountsFirstStartCreatesTheDatabaseAndRunsTheWizard)
+{
+    // A new account: no settings file and nothing in the data folder, started as main() does.
+    std::filesystem::remove(home.settingsFile());
+    dm = std::make_unique<TdmMain>(IniFile(), [this](const std::exception& e) { createErrors.push_back(e.what()); });
+    dm->setProcessStarter([this](const QString& program, const QStringList& args) {
+        started.push_back({program, args});
+        return true;
+    });
+    int runs = 0;
+    TfrmMain frmMain(*dm, [&](QDialog& dialog) {
+        ++runs;
+        auto* w = qobject_cast<TfrmStartup*>(&dialog);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return 0;
+        w->edMainWebSite->setText("www.example.com");
+        w->memoKeywords->setPlainText("hotels");
+        goToFinal(*w);
+        w->btnCloseClick();
+        return w->result();
+    });
+    EXPECT_TRUE(createErrors.empty());
+    EXPECT_TRUE(dialogs.texts(widgets::ScriptedDialogs::Kind::Error).empty());
+    EXPECT_EQ(runs, 1);
+    // Finish stored into the new database and started wardbatch for a pass, as always.
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].args, QStringList{"2"});
+    ASSERT_TRUE(dm->OpenQuery("select site from sites"));
+    EXPECT_EQ(dm->qryWork.fieldByName("site").asString(), "example.com");
+    EXPECT_EQ(frmMain.tabManageKeywords->dsKeywordList->rowCount(), 1);
+    EXPECT_EQ(dm->dbMain.connectionString(), home.dataHome() + "/quorist/quorist101.gdb");
+}
+
 TEST_F(WizardTest, ClosedWizardRunsAgainAtTheNextStartWhileSitesStayEmpty)
 {
     makeDataModule();
@@ -416,4 +462,134 @@ TEST_F(WizardTest, SitesOfAnotherClientRunNoWizard)
     EXPECT_EQ(runs, 0);
 }
 
+// --- wardview itself, as a new account starts it from the menu
+
+// A virtual X server of the test's own, on a free display; ended with SIGTERM so that it
+// removes its lock and socket.
+class XvfbServer final {
+public:
+    explicit XvfbServer(const std::string& outputFile)
+        : m_process({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                    outputFile)
+    {
+        // Xvfb writes the display's number, and a line break, once it takes clients.
+        const std::regex number("(^|\\n)([0-9]+)\\n");
+        for (int i = 0; i < 1000 && m_display.empty() && !m_process.waitFor(0ms); ++i) {
+            std::smatch match;
+            const std::string output = m_process.output();
+            if (std::regex_search(output, match, number))
+                m_display = ":" + match[2].str();
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+    }
+    ~XvfbServer()
+    {
+        m_process.signal(SIGTERM);
+        m_process.waitFor(5s);
+    }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const std::string& display() const { return m_display; } // empty when it did not start
+    std::string output() const { return m_process.output(); }
+
+private:
+    ChildProcess m_process;
+    std::string m_display;
+};
+
+// Titles of the top-level windows shown (mapped) on `display`.
+std::vector<std::string> shownWindowTitles(const std::string& display)
+{
+    std::vector<std::string> titles;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(display.c_str(), nullptr),
+                                                                   xcb_disconnect);
+    if (xcb_connection_has_error(c.get()))
+        return titles;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), root), nullptr), std::free);
+    if (!tree)
+        return titles;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), children[i]), nullptr),
+            std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+            xcb_get_property_reply(c.get(),
+                                   xcb_get_property(c.get(), 0, children[i], XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr),
+            std::free);
+        if (name)
+            titles.emplace_back(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                xcb_get_property_value_length(name.get()));
+    }
+    return titles;
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv final {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 } // namespace
+
+TEST_F(WizardTest, WardviewOnAnEmptyDataFolderShowsTheWizard)
+{
+    // A new account: no settings file, an empty data folder.
+    std::filesystem::remove(home.settingsFile());
+    XvfbServer xvfb(home.dir() + "/xvfb.out");
+    ASSERT_FALSE(xvfb.display().empty()) << xvfb.output();
+    std::unique_ptr<ChildProcess> wardview;
+    {
+        ScopedEnv display("DISPLAY", xvfb.display());
+        ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+        wardview = std::make_unique<ChildProcess>(std::vector<std::string>{BuiltProgram("wardview")},
+                                                  home.dir() + "/wardview.out");
+    }
+    bool wizardShown = false;
+    std::vector<std::string> titles;
+    for (int i = 0; i < 300 && !wizardShown && !wardview->waitFor(0ms); ++i) {
+        titles = shownWindowTitles(xvfb.display());
+        wizardShown = std::find(titles.begin(), titles.end(), "Welcome") != titles.end();
+        if (!wizardShown)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(wizardShown) << "windows shown: " << ::testing::PrintToString(titles) << "\n" << wardview->output();
+
+    // The database it made is the default one, whole, and still without a site.
+    const std::string file = home.dataHome() + "/quorist/quorist101.gdb";
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    db::Connection connection;
+    connection.setPath(file);
+    connection.setUsername("SYSDBA");
+    connection.connect();
+    db::Query query(connection);
+    query.setSql("select (select count(*) from sites), (select count(*) from keywordengines) from rdb$database");
+    query.open();
+    EXPECT_EQ(query.field(0).asInteger(), 0);
+    EXPECT_EQ(query.field(1).asInteger(), 4);
+
+    // A close signal ends it as usual, wizard and all.
+    wardview->signal(SIGTERM);
+    ASSERT_TRUE(wardview->waitFor(15s)) << "still running after the signal";
+    EXPECT_EQ(wardview->exitCode(), 0) << wardview->output();
+}

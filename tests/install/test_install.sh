@@ -2,7 +2,8 @@
 # Installs the build into temporary DESTDIRs, as a packager would, and checks what lands:
 # both programs, the menu entry with its icons, the autostart entry of the resident processor
 # in the folder desktop sessions read, the database's creation script; each entry valid and
-# naming the installed program, whatever the prefix.
+# naming the installed program, whatever the prefix; the installed programs run, and wardview
+# makes a missing default database by itself.
 #
 #   test_install.sh BUILD_DIR
 set -euo pipefail
@@ -68,6 +69,19 @@ check_prefix() {
     XDG_DATA_HOME="$home/data" "$installed/share/quorist/create-database" "$home/data/quorist/quorist101.gdb" >/dev/null \
         || fail "the installed create-database did not make a database"
     [[ -s "$home/data/quorist/quorist101.gdb" ]] || fail "no database file"
+
+    # The installed wardview makes the database of an account that has none (the schema is in
+    # the program); a close signal then ends it in the first-run wizard.
+    local fresh="$home/fresh" pid tries=0
+    QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$fresh/config" XDG_DATA_HOME="$fresh/data" \
+        "$installed/bin/wardview" >"$work/wardview.log" 2>&1 &
+    pid=$!
+    while [[ ! -e "$fresh/data/quorist/quorist101.gdb" ]] && kill -0 "$pid" 2>/dev/null && ((tries++ < 300)); do
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || fail "the installed wardview did not end cleanly: $(cat "$work/wardview.log")"
+    [[ -s "$fresh/data/quorist/quorist101.gdb" ]] || fail "the installed wardview made no database"
 }
 
 # The autostart entry goes to /etc/xdg/autostart for every prefix; a prefix with blanks and a
