@@ -6,6 +6,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/FixtureServer.h"
+#include "support/TempDatabase.h"
 
 #include "shared/Database.h"
 
@@ -237,25 +238,6 @@ private:
     std::map<std::string, int> m_inventoryCounts;
     Observer m_observer;
 };
-
-// The rows of a select, each as its columns' texts joined by "," (NULL as "null").
-inline std::vector<std::string> RowsOf(db::Connection& connection, const std::string& sql)
-{
-    db::Query query(connection);
-    query.setSql(sql);
-    query.open();
-    std::vector<std::string> rows;
-    for (query.first(); !query.eof(); query.next()) {
-        std::string row;
-        for (int i = 0; i < query.fieldCount(); ++i) {
-            if (i)
-                row += ",";
-            row += query.field(i).isNull() ? "null" : query.field(i).asString();
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // A wardbatch child process, its output in a file; killed in the destructor when still running.
 class WardbatchProcess final : public ChildProcess {

@@ -128,63 +128,48 @@ private:
     std::string m_path;
 };
 
-std::vector<std::string> rowsOf(db::Connection& connection, const std::string& sql)
-{
-    db::Query query(connection);
-    query.setSql(sql);
-    query.open();
-    std::vector<std::string> rows;
-    for (query.first(); !query.eof(); query.next()) {
-        std::string row;
-        for (int i = 0; i < query.fieldCount(); ++i)
-            row += (i ? "|" : "") + query.field(i).asString();
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // Everything of a database that its schema decides: page size, dialect, character set, the
 // columns with their types and defaults, keys, indexes, triggers, generators and the rows.
 std::map<std::string, std::vector<std::string>> describe(db::Connection& connection)
 {
     std::map<std::string, std::vector<std::string>> d;
-    d["database"] = rowsOf(connection, "select mon$page_size, mon$sql_dialect from mon$database");
-    d["charset"] = rowsOf(connection, "select trim(rdb$character_set_name) from rdb$database");
-    d["columns"] = rowsOf(connection,
+    d["database"] = test::RowsOf(connection, "select mon$page_size, mon$sql_dialect from mon$database");
+    d["charset"] = test::RowsOf(connection, "select trim(rdb$character_set_name) from rdb$database");
+    d["columns"] = test::RowsOf(connection,
         "select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), rf.rdb$field_position,"
         " f.rdb$field_type, f.rdb$field_length, coalesce(f.rdb$character_length, 0),"
         " coalesce(f.rdb$character_set_id, -1), coalesce(rf.rdb$null_flag, 0),"
         " cast(coalesce(rf.rdb$default_source, f.rdb$default_source) as varchar(200))"
         " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
         " where coalesce(rf.rdb$system_flag, 0) = 0 order by 1, 3");
-    d["constraints"] = rowsOf(connection,
+    d["constraints"] = test::RowsOf(connection,
         "select trim(rdb$constraint_name), trim(rdb$constraint_type), trim(rdb$relation_name),"
         " trim(rdb$index_name) from rdb$relation_constraints"
         " where rdb$constraint_type <> 'NOT NULL' and rdb$relation_name not starting with 'RDB$'"
         " order by 1");
-    d["references"] = rowsOf(connection,
+    d["references"] = test::RowsOf(connection,
         "select trim(rdb$constraint_name), trim(rdb$const_name_uq), trim(rdb$update_rule),"
         " trim(rdb$delete_rule) from rdb$ref_constraints order by 1");
-    d["indexes"] = rowsOf(connection,
+    d["indexes"] = test::RowsOf(connection,
         "select trim(i.rdb$index_name), trim(i.rdb$relation_name), coalesce(i.rdb$unique_flag, 0),"
         " s.rdb$field_position, trim(s.rdb$field_name)"
         " from rdb$indices i join rdb$index_segments s on s.rdb$index_name = i.rdb$index_name"
         " where coalesce(i.rdb$system_flag, 0) = 0 order by 1, 4");
-    d["triggers"] = rowsOf(connection,
+    d["triggers"] = test::RowsOf(connection,
         "select trim(rdb$trigger_name), trim(rdb$relation_name), rdb$trigger_type,"
         " rdb$trigger_sequence, coalesce(rdb$trigger_inactive, 0),"
         " cast(rdb$trigger_source as varchar(2000))"
         " from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 order by 1");
-    d["generators"] = rowsOf(connection,
+    d["generators"] = test::RowsOf(connection,
         "select trim(rdb$generator_name) from rdb$generators"
         " where coalesce(rdb$system_flag, 0) = 0 order by 1");
     for (const std::string& generator : d["generators"])
         d["generator values"].push_back(
-            generator + "=" + rowsOf(connection, "select gen_id(" + generator + ", 0) from rdb$database")[0]);
-    d["rows"] = rowsOf(connection, "select clientid, daysbetweenranking from clients order by 1");
-    for (const std::string& row : rowsOf(connection, "select engineid, shortname from keywordengines order by 1"))
+            generator + "=" + test::RowsOf(connection, "select gen_id(" + generator + ", 0) from rdb$database")[0]);
+    d["rows"] = test::RowsOf(connection, "select clientid, daysbetweenranking from clients order by 1");
+    for (const std::string& row : test::RowsOf(connection, "select engineid, shortname from keywordengines order by 1"))
         d["rows"].push_back(row);
-    d["rows"].push_back("counts " + rowsOf(connection,
+    d["rows"].push_back("counts " + test::RowsOf(connection,
         "select (select count(*) from sites), (select count(*) from keywords),"
         " (select count(*) from keywordrankings), (select count(*) from marketshare) from rdb$database")[0]);
     return d;
@@ -213,7 +198,7 @@ TEST(CreateDatabase, TheBuiltInSchemaMakesWhatTheScriptMakes)
     for (const auto& [part, rows] : describe(scripted.connection()))
         EXPECT_EQ(made.at(part), rows) << part;
     // Not two empty descriptions: the schema's parts are there.
-    EXPECT_EQ(made.at("database"), std::vector<std::string>{"8192|1"});
+    EXPECT_EQ(made.at("database"), std::vector<std::string>{"8192,1"});
     EXPECT_EQ(made.at("charset"), std::vector<std::string>{"UTF8"});
     EXPECT_EQ(made.at("triggers").size(), 3u);
     EXPECT_EQ(made.at("references").size(), 1u);
@@ -252,7 +237,7 @@ TEST(CreateDatabase, WhateverHoldsTheNameIsLeftAsItIs)
     EXPECT_FALSE(fs::exists(folder.path() + "/nowhere.gdb"));
     db::Connection connection;
     connectTo(connection, database);
-    EXPECT_EQ(rowsOf(connection, "select site from sites"), std::vector<std::string>{"example.com"});
+    EXPECT_EQ(test::RowsOf(connection, "select site from sites"), std::vector<std::string>{"example.com"});
 }
 
 TEST(CreateDatabase, CreationsRacingOnOnePathMakeOneDatabaseAndNoneFails)
@@ -280,7 +265,7 @@ TEST(CreateDatabase, CreationsRacingOnOnePathMakeOneDatabaseAndNoneFails)
                     // Each then opens the one database, as wardview goes on to do.
                     db::Connection connection;
                     connectTo(connection, path);
-                    if (rowsOf(connection, "select count(*) from keywordengines") != std::vector<std::string>{"4"})
+                    if (test::RowsOf(connection, "select count(*) from keywordengines") != std::vector<std::string>{"4"})
                         errors[i] = "the database is not whole";
                 } catch (const std::exception& e) {
                     errors[i] = e.what();

@@ -160,4 +160,22 @@ db::Value TempDatabase::scalar(const std::string& sql)
     return q.field(0);
 }
 
+std::vector<std::string> RowsOf(db::Connection& connection, const std::string& sql)
+{
+    db::Query query(connection);
+    query.setSql(sql);
+    query.open();
+    std::vector<std::string> rows;
+    for (query.first(); !query.eof(); query.next()) {
+        std::string row;
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            if (i)
+                row += ",";
+            row += query.field(i).isNull() ? "null" : query.field(i).asString();
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace quorist::test

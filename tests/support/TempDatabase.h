@@ -21,6 +21,7 @@
 #include "shared/Database.h"
 
 #include <string>
+#include <vector>
 
 namespace quorist::test {
 
@@ -56,5 +57,8 @@ private:
     std::string m_path;
     db::Connection m_connection;
 };
+
+// The rows of a select, each as its columns' texts joined by "," (NULL as "null").
+std::vector<std::string> RowsOf(db::Connection& connection, const std::string& sql);
 
 } // namespace quorist::test
