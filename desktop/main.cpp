@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace quorist;
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     // keeps them as they are.
     CloseRequest closeRequest;
     std::unique_ptr<CloseSignals> closeSignals;
+    // Outlives the windows and the exception box; goes only once the close signals are ignored.
+    std::optional<TdmMain> dmMain;
     try {
         closeSignals = std::make_unique<CloseSignals>([&closeRequest] { closeRequest.request(); });
 
@@ -45,10 +48,10 @@ int main(int argc, char** argv)
         frmSplash->repaint();
         QApplication::processEvents();
 
-        TdmMain dmMain(IniFile(), [](const std::exception& e) { ShowException(e); });
-        TfrmMain frmMain(dmMain);
+        dmMain.emplace(IniFile(), [](const std::exception& e) { ShowException(e); });
+        TfrmMain frmMain(*dmMain);
         closeRequest.setMainWindow(&frmMain);
-        TfrmGraphs frmGraphs(dmMain);
+        TfrmGraphs frmGraphs(*dmMain);
         // Closing the main window ends the program, even while the graph window is shown.
         frmGraphs.setAttribute(Qt::WA_QuitOnClose, false);
         frmMain.setGraphWindow(&frmGraphs);
@@ -70,6 +73,10 @@ int main(int argc, char** argv)
     } catch (...) {
         ShowUnknownException();
     }
+    // The program ends. No close signal may break into the engine while it closes the database
+    // (the detach of the data module, then the library's shutdown): they are ignored from here on.
+    closeSignals.reset();
+    dmMain.reset();
     // Nothing of the database client library may still run while the process exits.
     try {
         db::shutdownClientLibrary();

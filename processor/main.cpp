@@ -72,6 +72,10 @@ int main(int argc, char* argv[])
         showStartupError("");
     }
 
+    // The program ends. No close signal may break into the engine while it closes the database
+    // (a detach of the data module, then the library's shutdown): they are ignored from here on.
+    // The loop has ended, so none could be served any more.
+    closeSignals.reset();
     // The main window first, so the worker has ended before the data module goes.
     delete frmMain;
     frmMain = nullptr;

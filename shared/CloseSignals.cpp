@@ -1,5 +1,7 @@
 #include "shared/CloseSignals.h"
 
+#include "shared/CloseSignalList.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -13,8 +15,6 @@
 namespace quorist {
 
 namespace {
-
-constexpr int CloseSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The pipe the handler writes into; -1 while no CloseSignals object exists.
 volatile sig_atomic_t g_writeEnd = -1;
@@ -70,11 +70,7 @@ CloseSignals::~CloseSignals()
 {
     // A signal during the teardown changes nothing; the handler must not write into a closed
     // (or reused) descriptor.
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (const int sig : CloseSignalNumbers)
-        sigaction(sig, &ignore, nullptr);
+    ignoreCloseSignals();
     const int writeEnd = g_writeEnd;
     g_writeEnd = -1;
     const int readEnd = static_cast<int>(m_notifier->socket());

@@ -95,8 +95,10 @@ std::string resolveDatabasePath(const std::string& path);
 
 // Shuts the client library down in order (its threads end, the embedded engine closes its
 // files), so that nothing of it runs on while the program exits. For the end of main, once
-// every connection is gone; the library is not used again afterwards. Does nothing when the
-// library was never used. Throws Error when it does not shut down in time.
+// every connection is gone; the library is not used again afterwards. The close signals are
+// ignored from then on (as at every shutdown of the library that goes ahead, also one from its
+// own exit handlers). Does nothing when the library was never used. Throws Error when it does
+// not shut down in time.
 void shutdownClientLibrary();
 
 class Connection final {

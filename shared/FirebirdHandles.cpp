@@ -1,5 +1,6 @@
 #include "shared/FirebirdHandles.h"
 
+#include "shared/CloseSignalList.h"
 #include "shared/Database.h"
 
 #include <atomic>
@@ -9,7 +10,7 @@
 
 namespace quorist::db::fb {
 
-// --- The client library's shutdown on signals
+// --- The client library's shutdown
 //
 // At its first attach the client library puts its own handler on SIGINT and SIGTERM. That
 // handler calls the handler it replaced (the program's own, installed earlier) and then wakes a
@@ -23,26 +24,37 @@ namespace quorist::db::fb {
 // shutdown (the program's own at its end, the one at exit) goes ahead. Putting the program's
 // handlers back over the library's after each attach would do as much, but would depend on
 // when the library installs them.
+//
+// A shutdown that goes ahead closes the embedded engine, and a close signal must not break into
+// that (see ignoreCloseSignals): the engine could spin forever, holding the database. The
+// program does not always start it itself: when wardview's display goes away, Qt calls exit with
+// the database attached, and exit handlers of the library's plugins (registered at the first
+// attach) call fb_shutdown. The same callback is therefore also called at fb_shut_preproviders,
+// the step of every shutdown that goes ahead before the engine closes, and takes the close
+// signals out of play there, from whichever exit path and thread the shutdown comes.
 
 namespace {
 
 std::once_flag g_callbackOnce;
 std::atomic<bool> g_callbackRegistered{false};
 
-// Non-zero refuses a shutdown that asks for confirmation.
-int refuseShutdownOnSignal(const int reason, const int /*mask*/, void* /*arg*/)
+// At fb_shut_confirmation, non-zero refuses the shutdown.
+int onShutdown(const int reason, const int phase, void* /*arg*/)
 {
-    return reason == fb_shutrsn_signal ? 1 : 0;
+    if (phase == fb_shut_confirmation)
+        return reason == fb_shutrsn_signal ? 1 : 0;
+    ignoreCloseSignals();
+    return 0;
 }
 
 } // namespace
 
-void keepConnectionsThroughSignals()
+void registerShutdownCallback()
 {
     // A failed registration leaves the flag unset, so the next attach tries again.
     std::call_once(g_callbackOnce, [] {
         Status status;
-        fb_shutdown_callback(status.get(), refuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+        fb_shutdown_callback(status.get(), onShutdown, fb_shut_confirmation | fb_shut_preproviders, nullptr);
         status.check();
         g_callbackRegistered = true;
     });
@@ -97,7 +109,7 @@ Attachment& Attachment::operator=(Attachment&& o) noexcept
 
 Attachment Attachment::attach(const std::string& connectionString, const std::string& dpb)
 {
-    keepConnectionsThroughSignals();
+    registerShutdownCallback();
     Attachment a;
     Status status;
     isc_attach_database(status.get(), 0, connectionString.c_str(), &a.m_handle,

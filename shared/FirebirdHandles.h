@@ -27,11 +27,12 @@ private:
     ISC_STATUS_ARRAY m_vector = {};
 };
 
-// Registers, once per process, a shutdown callback that refuses the client library's own
-// shutdown on SIGINT and SIGTERM (see FirebirdHandles.cpp). Runs before every attach; throws
+// Registers, once per process, the client library's shutdown callback: it refuses the library's
+// own shutdown on SIGINT and SIGTERM, and takes the close signals out of play before any other
+// shutdown closes the engine (see FirebirdHandles.cpp). Runs before every attach; throws
 // db::Error when the library refuses the registration.
-void keepConnectionsThroughSignals();
-// True once keepConnectionsThroughSignals has succeeded, that is, once the library is in use.
+void registerShutdownCallback();
+// True once registerShutdownCallback has succeeded, that is, once the library is in use.
 bool clientLibraryInUse();
 
 // SQL dialect of every prepare, execute and created database.

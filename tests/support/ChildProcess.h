@@ -23,6 +23,7 @@ public:
     // True when the process ended within timeout.
     bool waitFor(std::chrono::milliseconds timeout);
     void signal(int sig);
+    pid_t pid() const { return m_pid; }
 
     bool exitedNormally() const { return m_exitedNormally; }
     int exitCode() const { return m_exitCode; }
