@@ -123,7 +123,7 @@ Attachment Attachment::attach(const std::string& connectionString, const std::st
 
 Attachment Attachment::create(const std::string& path, const std::string& dpb)
 {
-    keepConnectionsThroughSignals();
+    registerShutdownCallback();
     Attachment a;
     Status status;
     isc_create_database(status.get(), 0, path.c_str(), &a.m_handle, static_cast<short>(dpb.size()),
