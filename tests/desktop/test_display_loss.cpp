@@ -7,21 +7,18 @@
 #include "support/ChildProcess.h"
 #include "support/TempDatabase.h"
 #include "support/TempHome.h"
+#include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace quorist;
@@ -31,55 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The Xvfb program on the PATH; empty when it is not installed.
-std::string FindXvfb()
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / "Xvfb";
-        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return {};
-}
-
-// A private X server. It picks a free display number itself and writes it to its output once
-// it accepts connections.
-class XServer final {
-public:
-    XServer(const std::string& program, const std::string& outputFile)
-        : m_outputFile(outputFile), m_process({program, "-displayfd", "1", "-nolisten", "tcp"}, outputFile)
-    {
-    }
-
-    // ":N" once the server listens; nothing when it has not started within the time.
-    std::optional<std::string> waitForDisplay(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(m_outputFile);
-            for (std::string line; std::getline(in, line);) {
-                const bool wholeLine = !in.eof();
-                if (wholeLine && !line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                    return ":" + line;
-            }
-            if (m_process.waitFor(0ms))
-                return std::nullopt;
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-
-    void end() { m_process.signal(SIGTERM); }
-    bool waitFor(std::chrono::milliseconds timeout) { return m_process.waitFor(timeout); }
-    std::string output() const { return m_process.output(); }
-
-private:
-    std::string m_outputFile;
-    ChildProcess m_process;
-};
 
 // A close signal, sent `at` after the X server is told to end (before it when negative).
 struct Shot {
@@ -122,7 +70,7 @@ std::vector<Case> Cases()
 // One case: its X server, its database, and wardview on both.
 struct Lane {
     Case testCase;
-    std::unique_ptr<XServer> server;
+    std::unique_ptr<XvfbServer> server;
     std::unique_ptr<TempDatabase> db;
     std::unique_ptr<ChildProcess> wardview;
 };
@@ -131,8 +79,7 @@ class DisplayLossTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_xvfb = FindXvfb();
-        if (m_xvfb.empty())
+        if (XvfbServer::Program().empty())
             GTEST_SKIP() << "Xvfb is not installed";
         std::ofstream(queryFile()) << "select site from sites;\n";
     }
@@ -143,7 +90,7 @@ protected:
         std::vector<Lane> lanes;
         for (Case& testCase : Cases()) {
             const std::string name = laneName(round, lanes.size());
-            lanes.push_back({std::move(testCase), std::make_unique<XServer>(m_xvfb, name + "-x.out"),
+            lanes.push_back({std::move(testCase), std::make_unique<XvfbServer>(name + "-x.out"),
                              std::make_unique<TempDatabase>(), nullptr});
         }
         for (size_t i = 0; i < lanes.size(); ++i) {
@@ -157,10 +104,10 @@ protected:
             fs::create_directories(config);
             std::ofstream(config + "/quorist$.ini") << "[settings]\nDatabase=" << lane.db->path() << "\n";
 
-            const std::optional<std::string> display = lane.server->waitForDisplay(20s);
-            ASSERT_TRUE(display) << "Xvfb did not start: " << lane.server->output();
+            const std::string display = lane.server->waitForDisplay(20s);
+            ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << lane.server->output();
             lane.wardview = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + *display, "QT_QPA_PLATFORM=xcb",
+                std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
                                          "XDG_CONFIG_HOME=" + config, BuiltProgram("wardview")},
                 laneName(round, i) + "-wardview.out");
         }
@@ -236,7 +183,6 @@ protected:
     std::string queryFile() const { return home.dir() + "/sites.sql"; }
 
     TempHome home;
-    std::string m_xvfb;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "DesktopTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/XvfbServer.h"
 
 #include "desktop/ManageKeywordsPage.h"
 #include "desktop/TfrmMain.h"
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <thread>
 
 using namespace quorist;
@@ -464,41 +464,6 @@ TEST_F(WizardTest, SitesOfAnotherClientRunNoWizard)
 
 // --- wardview itself, as a new account starts it from the menu
 
-// A virtual X server of the test's own, on a free display; ended with SIGTERM so that it
-// removes its lock and socket.
-class XvfbServer final {
-public:
-    explicit XvfbServer(const std::string& outputFile)
-        : m_process({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                    outputFile)
-    {
-        // Xvfb writes the display's number, and a line break, once it takes clients.
-        const std::regex number("(^|\\n)([0-9]+)\\n");
-        for (int i = 0; i < 1000 && m_display.empty() && !m_process.waitFor(0ms); ++i) {
-            std::smatch match;
-            const std::string output = m_process.output();
-            if (std::regex_search(output, match, number))
-                m_display = ":" + match[2].str();
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-    }
-    ~XvfbServer()
-    {
-        m_process.signal(SIGTERM);
-        m_process.waitFor(5s);
-    }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    const std::string& display() const { return m_display; } // empty when it did not start
-    std::string output() const { return m_process.output(); }
-
-private:
-    ChildProcess m_process;
-    std::string m_display;
-};
-
 // Titles of the top-level windows shown (mapped) on `display`.
 std::vector<std::string> shownWindowTitles(const std::string& display)
 {
@@ -557,10 +522,11 @@ TEST_F(WizardTest, WardviewOnAnEmptyDataFolderShowsTheWizard)
     // A new account: no settings file, an empty data folder.
     std::filesystem::remove(home.settingsFile());
     XvfbServer xvfb(home.dir() + "/xvfb.out");
-    ASSERT_FALSE(xvfb.display().empty()) << xvfb.output();
+    const std::string displayName = xvfb.waitForDisplay(20s);
+    ASSERT_FALSE(displayName.empty()) << xvfb.output();
     std::unique_ptr<ChildProcess> wardview;
     {
-        ScopedEnv display("DISPLAY", xvfb.display());
+        ScopedEnv display("DISPLAY", displayName);
         ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
         wardview = std::make_unique<ChildProcess>(std::vector<std::string>{BuiltProgram("wardview")},
                                                   home.dir() + "/wardview.out");
@@ -568,7 +534,7 @@ TEST_F(WizardTest, WardviewOnAnEmptyDataFolderShowsTheWizard)
     bool wizardShown = false;
     std::vector<std::string> titles;
     for (int i = 0; i < 300 && !wizardShown && !wardview->waitFor(0ms); ++i) {
-        titles = shownWindowTitles(xvfb.display());
+        titles = shownWindowTitles(displayName);
         wizardShown = std::find(titles.begin(), titles.end(), "Welcome") != titles.end();
         if (!wizardShown)
             std::this_thread::sleep_for(100ms);

@@ -67,7 +67,9 @@ bool ChildProcess::waitFor(std::chrono::milliseconds timeout)
 
 void ChildProcess::signal(int sig)
 {
-    kill(m_pid, sig);
+    // Once reaped, its process id may already be another process's.
+    if (!m_ended)
+        kill(m_pid, sig);
 }
 
 std::chrono::milliseconds ChildProcess::runTime() const
