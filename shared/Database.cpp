@@ -197,24 +197,8 @@ void Connection::connect()
     // environment is therefore settled before any attach, embedded or remote.
     ensureEmbeddedEnvironment();
 
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    auto addText = [&dpb](char tag, const std::string& value, const char* what) {
-        if (value.size() > 255)
-            throw Error(std::string("The database ") + what + " is too long");
-        dpb += tag;
-        dpb += static_cast<char>(value.size());
-        dpb += value;
-    };
-    if (!m_username.empty())
-        addText(isc_dpb_user_name, m_username, "user name");
-    if (!m_password.empty())
-        addText(isc_dpb_password, m_password, "password");
-    addText(isc_dpb_lc_ctype, "UTF8", "character set");
-    dpb += static_cast<char>(isc_dpb_sql_dialect);
-    dpb += static_cast<char>(4);
-    dpb.append({static_cast<char>(fb::Dialect), 0, 0, 0});
-
-    m_impl->attachment = fb::Attachment::attach(target, dpb);
+    m_impl->attachment =
+        fb::Attachment::attach(target, fb::connectionParameters(m_username, m_password).data());
 }
 
 void Connection::disconnect()

@@ -5,8 +5,8 @@
 #include "shared/FirebirdHandles.h"
 #include "shared/Settings.h"
 #include "shared/SqlScript.h"
+#include "shared/TextHelpers.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,43 +47,17 @@ private:
     fs::path m_path;
 };
 
-void addText(std::string& dpb, char tag, const std::string& value, const char* what)
-{
-    if (value.size() > 255)
-        throw Error(std::string("The database ") + what + " is too long");
-    dpb += tag;
-    dpb += static_cast<char>(value.size());
-    dpb += value;
-}
-
-void addNumber(std::string& dpb, char tag, int value)
-{
-    dpb += tag;
-    dpb += static_cast<char>(4);
-    for (int i = 0; i < 4; ++i)
-        dpb += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
 std::string creationParameters(const std::string& username, const std::string& password)
 {
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    if (!username.empty())
-        addText(dpb, isc_dpb_user_name, username, "user name");
-    if (!password.empty())
-        addText(dpb, isc_dpb_password, password, "password");
-    addText(dpb, isc_dpb_lc_ctype, "UTF8", "character set");
-    addText(dpb, isc_dpb_set_db_charset, "UTF8", "character set");
-    addNumber(dpb, isc_dpb_page_size, PageSize);
-    addNumber(dpb, isc_dpb_sql_dialect, fb::Dialect);
-    return dpb;
+    fb::ParameterBlock block = fb::connectionParameters(username, password);
+    block.addText(isc_dpb_set_db_charset, "UTF8", "character set");
+    block.addNumber(isc_dpb_page_size, PageSize);
+    return block.data();
 }
 
 bool isCommit(const std::string& sql)
 {
-    std::string lower;
-    for (char c : sql)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "commit" || lower == "commit work";
+    return SameTextAZ(sql, "commit") || SameTextAZ(sql, "commit work");
 }
 
 // Runs every statement of the schema in a transaction of its own, as isql does with its

@@ -107,6 +107,39 @@ Attachment& Attachment::operator=(Attachment&& o) noexcept
     return *this;
 }
 
+ParameterBlock::ParameterBlock() : m_data(1, static_cast<char>(isc_dpb_version1))
+{
+}
+
+void ParameterBlock::addText(const char tag, const std::string& value, const char* what)
+{
+    if (value.size() > 255)
+        throw Error(std::string("The database ") + what + " is too long");
+    m_data += tag;
+    m_data += static_cast<char>(value.size());
+    m_data += value;
+}
+
+void ParameterBlock::addNumber(const char tag, const int value)
+{
+    m_data += tag;
+    m_data += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i)
+        m_data += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+ParameterBlock connectionParameters(const std::string& username, const std::string& password)
+{
+    ParameterBlock block;
+    if (!username.empty())
+        block.addText(isc_dpb_user_name, username, "user name");
+    if (!password.empty())
+        block.addText(isc_dpb_password, password, "password");
+    block.addText(isc_dpb_lc_ctype, "UTF8", "character set");
+    block.addNumber(isc_dpb_sql_dialect, Dialect);
+    return block;
+}
+
 Attachment Attachment::attach(const std::string& connectionString, const std::string& dpb)
 {
     registerShutdownCallback();

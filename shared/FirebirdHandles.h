@@ -38,6 +38,24 @@ bool clientLibraryInUse();
 // SQL dialect of every prepare, execute and created database.
 inline constexpr unsigned short Dialect = 1;
 
+// A database parameter block: the tagged values an attach or a create takes.
+class ParameterBlock final {
+public:
+    ParameterBlock();
+    // Throws db::Error when the text is longer than the 255 bytes a value may have; `what`
+    // names it in the message.
+    void addText(char tag, const std::string& value, const char* what);
+    void addNumber(char tag, int value);
+    const std::string& data() const { return m_data; }
+
+private:
+    std::string m_data;
+};
+
+// The parameters every attach and create passes: the user and password (when given), UTF8 as
+// the connection's character set, and the SQL dialect.
+ParameterBlock connectionParameters(const std::string& username, const std::string& password);
+
 class Attachment final {
 public:
     Attachment() = default;

@@ -1,6 +1,7 @@
 #include "shared/SqlScript.h"
 
 #include "shared/Database.h"
+#include "shared/TextHelpers.h"
 
 #include <cctype>
 
@@ -77,16 +78,6 @@ std::vector<std::string> wordsOf(const std::string& text)
     return words;
 }
 
-bool sameWord(const std::string& word, std::string_view lower)
-{
-    if (word.size() != lower.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::vector<ScriptStatement> splitSqlScript(std::string_view script)
@@ -115,12 +106,12 @@ std::vector<ScriptStatement> splitSqlScript(std::string_view script)
         pos = skipBlanksAndComments(script, pos + terminator.size());
 
         const std::vector<std::string> words = wordsOf(sql);
-        if (words.size() >= 2 && sameWord(words[0], "set") && sameWord(words[1], "term")) {
+        if (words.size() >= 2 && SameTextAZ(words[0], "set") && SameTextAZ(words[1], "term")) {
             if (words.size() != 3)
                 throw Error("The script's \"" + sql + "\" names no single terminator");
             terminator = words[2];
-        } else if (words.size() >= 3 && sameWord(words[0], "set") && sameWord(words[1], "sql")
-                   && sameWord(words[2], "dialect")) {
+        } else if (words.size() >= 3 && SameTextAZ(words[0], "set") && SameTextAZ(words[1], "sql")
+                   && SameTextAZ(words[2], "dialect")) {
             if (words.size() != 4 || (words[3] != "1" && words[3] != "2" && words[3] != "3"))
                 throw Error("The script's \"" + sql + "\" names no SQL dialect");
             dialect = words[3][0] - '0';
